@@ -10,7 +10,8 @@ packages=(
     liblcms2-dev liblcms2-utils libheif-dev libheif-examples libexif-dev
     libpng-dev libwebp-dev libtiff-dev zlib1g-dev webp
     qt6-image-formats-plugins qt6-translations-l10n qt6-wayland
-    python3-pil
+    python3-pil python3-numpy
+    libvips-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     fonts-ipafont-gothic fonts-ipafont-mincho
     xvfb xauth xdotool x11-utils
