@@ -122,14 +122,21 @@ int ClampToByte(double x) {
 }
 
 void EnhanceContrast(TBitmap& bitmap, const QScrollBar& strength, QProgressBar& progress) {
-    const double k = strength.value() / 100.0;
+    EnhanceContrast(bitmap, strength.value(), progress);
+}
+
+void EnhanceContrast(TBitmap& bitmap, int strength, QProgressBar& progress) {
+    const double k = strength / 100.0;
     const ToneTable table =
         MakeTable([k](long double v) { return static_cast<double>(v + (v - 127.5L) * k); });
     RunPass(bitmap, table, progress);
 }
 
 void AdjustBrightness(TBitmap& bitmap, const QCheckBox& darken, QProgressBar& progress) {
-    const bool darkening = darken.isChecked();
+    AdjustBrightness(bitmap, darken.isChecked(), progress);
+}
+
+void AdjustBrightness(TBitmap& bitmap, bool darkening, QProgressBar& progress) {
     const ToneTable table = MakeTable([darkening](long double v) {
         const long double l = v / 255;
         const long double root = std::sqrt(l);

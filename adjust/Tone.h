@@ -11,3 +11,7 @@ int ClampToByte(double x);
 void EnhanceContrast(TBitmap& bitmap, const QScrollBar& strength, QProgressBar& progress);
 // Brighten, or darken when the box is checked.
 void AdjustBrightness(TBitmap& bitmap, const QCheckBox& darken, QProgressBar& progress);
+// The same passes with their parameters given: the scroll bar's position,
+// and whether to darken (a composition made again from its record).
+void EnhanceContrast(TBitmap& bitmap, int strength, QProgressBar& progress);
+void AdjustBrightness(TBitmap& bitmap, bool darkening, QProgressBar& progress);

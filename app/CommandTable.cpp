@@ -19,6 +19,10 @@ std::span<const TCommand> Commands() {
         {Redo, QStringLiteral("やり直す"), "Redo", nullptr, {"Ctrl+Shift+Z", "Ctrl+Y"}, true, None},
         {NextLayout, QStringLiteral("分割選択"), "SpeedButton1Click", "SpeedButton1", {}, false, None},
         {NextPosition, QStringLiteral("位置選択"), "SpeedButton2Click", "SpeedButton2", {}, false, None},
+        {EditCell, QStringLiteral("セルを編集"), "EditCurrentCell", nullptr, {"Return", "Enter"}, true, None},
+        {SaveComposition, QStringLiteral("構成を保存"), "SaveComposition", nullptr, {"Ctrl+Shift+S"}, false, None},
+        {Preview, QStringLiteral("プレビュー"), "TogglePreview", nullptr, {"Ctrl+Shift+P"}, false, None},
+        {OutputSettings, QStringLiteral("出力の設定"), "EditOutputSettings", nullptr, {"Ctrl+,"}, true, None},
     };
     return table;
 }

@@ -6,7 +6,7 @@
 // The window's commands.
 enum class TCommandId {
     Open, Save, Trim, Contrast, Brighten, Darken, TurnRight, TurnLeft, Undo, Redo,
-    NextLayout, NextPosition,
+    NextLayout, NextPosition, EditCell, SaveComposition, Preview, OutputSettings,
 };
 
 // How a command can be taken back, which its tool tip tells.

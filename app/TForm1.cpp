@@ -1,5 +1,8 @@
 #include "TForm1.h"
 
+#include "CellEdits.h"
+#include "CellRecords.h"
+#include "CompositionDocument.h"
 #include "CompositionState.h"
 #include "DocumentOpener.h"
 #include "FitToImage.h"
@@ -9,6 +12,7 @@
 #include "InputPanel.h"
 #include "LayoutChoice.h"
 #include "OpenPhoto.h"
+#include "Recovery.h"
 #include "Rotation.h"
 #include "SavePhoto.h"
 #include "Settings.h"
@@ -19,12 +23,20 @@
 #include "TImage.h"
 #include "ViewSwitch.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDropEvent>
 #include <QHelpEvent>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
+#include <QMouseEvent>
+#include <QScreen>
 #include <QShortcut>
 #include <QToolTip>
 #include <QUrl>
@@ -33,15 +45,32 @@ TForm1* Form1 = nullptr;
 
 namespace {
 
-// The first local file among the dropped items; anything else is not ours.
-QString FirstLocalFile(const QMimeData* data) {
-    if (data == nullptr)
-        return {};
-    for (const QUrl& url : data->urls())
-        if (url.isLocalFile())
-            return url.toLocalFile();
-    return {};
+// The local files among the dropped items; anything else is not ours.
+QStringList LocalFiles(const QMimeData* data) {
+    QStringList files;
+    if (data != nullptr)
+        for (const QUrl& url : data->urls())
+            if (url.isLocalFile())
+                files.append(url.toLocalFile());
+    return files;
 }
+
+// The least move that puts the rectangle inside the available area of the
+// screen it lies on (its top-left corner first, where it is larger).
+QPoint InsideScreen(const QRect& designed) {
+    const QScreen* screen = QGuiApplication::screenAt(designed.center());
+    if (screen == nullptr)
+        screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr)
+        return designed.topLeft();
+    const QRect free = screen->availableGeometry();
+    const int x = std::max(std::min(designed.left(), free.right() + 1 - designed.width()), free.left());
+    const int y = std::max(std::min(designed.top(), free.bottom() + 1 - designed.height()), free.top());
+    return {x, y};
+}
+
+// How far the pointer may move between press and release for a click.
+constexpr int ClickSlack = 4;
 
 } // namespace
 
@@ -50,11 +79,15 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     ApplyFontHeights(*this);
     if (auto* app = TApplication::Instance())
         app->SetMainForm(this);
-    // Placed as designed, not centred by the window manager.
-    move(property("Left").toInt(), property("Top").toInt());
+    // Placed as designed, not centred by the window manager, moved only as
+    // far as keeps it inside the screen's free area.
+    move(InsideScreen(QRect(property("Left").toInt(), property("Top").toInt(), width(), height())));
     AddShortcuts();
     // The frame tells its readout, the command buttons their keys and undo hints.
     SelShape1->installEventFilter(this);
+    // The output picture takes clicks and drags on its cells.
+    Image1->installEventFilter(this);
+    OpenDialog1->SetMultiple(true);
     for (const TCommand& command : Commands())
         if (command.Control != nullptr)
             findChild<QWidget*>(QLatin1String(command.Control))->installEventFilter(this);
@@ -91,6 +124,8 @@ void TForm1::FormCreate() {
         Label4->SetCaption(QStringLiteral("６００×４５０"));
         SpeedButton2->setVisible(false);
         InitCellRects();
+        Composition.Source = {};
+        Composition.Cells.clear();
         Composition.CurrentCell = 1;
         Composition.PositionStep = 0;
         RequestView(Controls(), TView::Input);
@@ -101,7 +136,12 @@ void TForm1::FormCreate() {
     });
 }
 
-void TForm1::FormDestroy() { Composition.WorkBitmap.reset(); }
+void TForm1::FormDestroy() {
+    // A clean quit leaves nothing to offer back.
+    if (keepsRecovery_)
+        RemoveRecovery();
+    Composition.WorkBitmap.reset();
+}
 
 void TForm1::FormClose(QObject*, TCloseAction& Action) {
     if (tonePass_.HoldClose())
@@ -148,10 +188,44 @@ void TForm1::Run(TCommandId id, const std::function<void()>& command) {
     if (HeldOff(id))
         return;
     TApplication::Guard(command);
+    KeepRecovery();
+}
+
+void TForm1::KeepRecovery() {
+    if (!keepsRecovery_)
+        return;
+    const TCompositionRecord now = CurrentComposition();
+    if (now == kept_)
+        return;
+    try {
+        WriteRecovery(now);
+        kept_ = now;
+    } catch (const std::exception&) {
+        // Tried again at the next change; the work itself is not at stake.
+    }
+}
+
+void TForm1::OfferRecovery() {
+    std::optional<TCompositionRecord> left = ReadRecovery();
+    if (!left || left->Cells.empty())
+        return;
+    const QString question = QStringLiteral("前回、保存されないまま終わった構成があります。元に戻しますか？");
+    if (QMessageBox::question(this, TApplication::Instance() ? TApplication::Instance()->Title() : QString(),
+                              question, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) != QMessageBox::Yes) {
+        RemoveRecovery();
+        return;
+    }
+    Run(TCommandId::Open, [this, &left] { history_.Restore(Controls(), *left); });
 }
 
 void TForm1::BitBtn2Click() {
-    Run(TCommandId::Open, [this] { OpenPhoto(Controls(), {Settings.LastOpenFolder, SaveSettings}); });
+    Run(TCommandId::Open, [this] {
+        OpenPhoto(Controls(), {Settings.LastOpenFolder, SaveSettings}, [this](const QStringList& files) {
+            if (IsDocumentName(files.constFirst()))
+                return OpenComposition(files.constFirst());
+            return files.size() == 1 ? OpenOnePhoto(files.constFirst()) : FillCells(files);
+        });
+    });
 }
 
 void TForm1::BitBtn1Click() {
@@ -166,23 +240,24 @@ void TForm1::AdjustBrightness(TBitmap& bitmap) {
     ::AdjustBrightness(bitmap, *CheckBox1, *ProgressBar1);
 }
 
-void TForm1::TonePass(TCommandId id, const std::function<void(TBitmap&)>& pass) {
-    tonePass_.Run([this, id, &pass] { history_.TonePass(Controls(), pass, Command(id).Name); });
+void TForm1::TonePass(TCommandId id, TPhotoStepRecord record, const std::function<void(TBitmap&)>& pass) {
+    tonePass_.Run([this, id, record, &pass] { history_.TonePass(Controls(), pass, Command(id).Name, record); });
 }
 
 void TForm1::BitBtn5Click() {
-    TonePass(TCommandId::Contrast, [this](TBitmap& photo) { EnhanceContrast(photo); });
+    TonePass(TCommandId::Contrast, {TPhotoStepKind::Contrast, ScrollBar1->value()},
+             [this](TBitmap& photo) { EnhanceContrast(photo); });
 }
 
 void TForm1::BitBtn4Click() {
-    TonePass(TCommandId::Brighten, [this](TBitmap& photo) {
+    TonePass(TCommandId::Brighten, {TPhotoStepKind::Brighten, 0}, [this](TBitmap& photo) {
         CheckBox1->setChecked(false);
         AdjustBrightness(photo);
     });
 }
 
 void TForm1::BitBtn6Click() {
-    TonePass(TCommandId::Darken, [this](TBitmap& photo) {
+    TonePass(TCommandId::Darken, {TPhotoStepKind::Darken, 0}, [this](TBitmap& photo) {
         CheckBox1->setChecked(true);
         AdjustBrightness(photo);
     });
@@ -216,6 +291,96 @@ void TForm1::Undo() {
 
 void TForm1::Redo() {
     Run(TCommandId::Redo, [this] { history_.Redo(Controls()); });
+}
+
+void TForm1::EditCurrentCell() {
+    if (InputViewShown(Controls())) {
+        // Enter keeps pressing the focused button.
+        if (auto* button = qobject_cast<QAbstractButton*>(QApplication::focusWidget()))
+            button->click();
+        return;
+    }
+    Run(TCommandId::EditCell, [this] {
+        EditCell(Controls(), Composition.CurrentCell, [this](const QString& photo) { return OpenOnePhoto(photo); });
+    });
+}
+
+void TForm1::SaveComposition() {
+    Run(TCommandId::SaveComposition, [this] {
+        TSaveDialog dialog(this);
+        dialog.SetFilter(QStringLiteral("Tolvane 構成|*.tolvane"));
+        if (!Settings.LastSaveFolder.isEmpty())
+            dialog.SetInitialDir(QFile::decodeName(Settings.LastSaveFolder));
+        if (!dialog.Execute())
+            return;
+        QString name = dialog.FileName();
+        if (!IsDocumentName(name))
+            name += QStringLiteral(".tolvane");
+        SaveDocument(name, CurrentComposition());
+    });
+}
+
+void TForm1::TogglePreview() {}
+
+void TForm1::EditOutputSettings() {}
+
+void TForm1::contextMenuEvent(QContextMenuEvent* event) { ShowContextMenu(event->globalPos()); }
+
+void TForm1::ShowContextMenu(const QPoint& globalPos) {
+    QMenu menu(this);
+    const auto add = [this, &menu](TCommandId id, const QString& text, bool enabled, auto slot) {
+        QAction* action = menu.addAction(text, this, slot);
+        action->setEnabled(enabled && !HeldOff(id));
+        if (!Command(id).Keys.isEmpty())
+            action->setShortcut(QKeySequence(Command(id).Keys.constFirst(), QKeySequence::PortableText));
+        return action;
+    };
+    const QString undo = Command(TCommandId::Undo).Name;
+    const QString redo = Command(TCommandId::Redo).Name;
+    // Taking a step back from here shows the view the step changes.
+    add(TCommandId::Undo, history_.CanUndo() ? undo + QStringLiteral(": ") + history_.UndoName() : undo,
+        history_.CanUndo(), [this] {
+            const bool photo = history_.UndoOnPhoto();
+            Undo();
+            RequestView(Controls(), photo ? TView::Input : TView::Output);
+        });
+    add(TCommandId::Redo, history_.CanRedo() ? redo + QStringLiteral(": ") + history_.RedoName() : redo,
+        history_.CanRedo(), [this] {
+            const bool photo = history_.RedoOnPhoto();
+            Redo();
+            RequestView(Controls(), photo ? TView::Input : TView::Output);
+        });
+    menu.addSeparator();
+    QAction* preview = add(TCommandId::Preview, Command(TCommandId::Preview).Name, true, [this] { TogglePreview(); });
+    preview->setCheckable(true);
+    preview->setChecked(PreviewShown());
+    add(TCommandId::SaveComposition, Command(TCommandId::SaveComposition).Name + QStringLiteral("..."),
+        !Composition.Cells.empty(), [this] { SaveComposition(); });
+    add(TCommandId::OutputSettings, Command(TCommandId::OutputSettings).Name + QStringLiteral("..."), true,
+        [this] { EditOutputSettings(); });
+    menu.exec(globalPos);
+}
+
+bool TForm1::OutputMouse(QMouseEvent* event) {
+    const QPoint at = event->position().toPoint();
+    if (event->type() == QEvent::MouseButtonPress && event->button() == Qt::LeftButton) {
+        pressedCell_ = FilledCellAt(at.x(), at.y());
+        pressedAt_ = at;
+        return false;
+    }
+    if (event->type() != QEvent::MouseButtonRelease || event->button() != Qt::LeftButton || pressedCell_ == 0)
+        return false;
+    const int from = std::exchange(pressedCell_, 0);
+    if ((at - pressedAt_).manhattanLength() <= ClickSlack) {
+        Run(TCommandId::EditCell, [this, from] {
+            EditCell(Controls(), from, [this](const QString& photo) { return OpenOnePhoto(photo); });
+        });
+        return true;
+    }
+    const int to = FilledCellAt(at.x(), at.y());
+    if (to != 0 && to != from)
+        Run(TCommandId::Trim, [this, from, to] { history_.Swap(Controls(), from, to); });
+    return true;
 }
 
 void TForm1::SelShape1MouseMove(QObject*, Qt::KeyboardModifiers, int, int) {
@@ -267,15 +432,15 @@ void TForm1::MoveFrameByKey(int dx, int dy, Qt::KeyboardModifiers shift) {
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {
-    if (!HeldOff(TCommandId::Open) && !FirstLocalFile(event->mimeData()).isEmpty())
+    if (!HeldOff(TCommandId::Open) && !LocalFiles(event->mimeData()).isEmpty())
         event->acceptProposedAction();
     else
         event->ignore();
 }
 
 void TForm1::dropEvent(QDropEvent* event) {
-    const QString file = FirstLocalFile(event->mimeData());
-    if (HeldOff(TCommandId::Open) || file.isEmpty()) {
+    const QStringList files = LocalFiles(event->mimeData());
+    if (HeldOff(TCommandId::Open) || files.isEmpty()) {
         event->ignore();
         return;
     }
@@ -283,15 +448,62 @@ void TForm1::dropEvent(QDropEvent* event) {
     // Opened once the drop has been answered, so the drag's source is not kept
     // waiting on the decoding.
     QMetaObject::invokeMethod(
-        this, [this, file] { OpenNamedFile(file); }, Qt::QueuedConnection);
+        this, [this, files] { OpenNamedFiles(files); }, Qt::QueuedConnection);
 }
 
-bool TForm1::OpenNamedFile(const QString& fileName) {
+bool TForm1::OpenNamedFile(const QString& fileName) { return OpenNamedFiles({fileName}); }
+
+bool TForm1::OpenOnePhoto(const QString& fileName) {
+    return OpenPhotoFile(Controls(), {Settings.LastOpenFolder, SaveSettings}, fileName);
+}
+
+bool TForm1::FillCells(const QStringList& photos) {
+    const QStringList left =
+        history_.Fill(Controls(), photos, [this](const QString& photo) { return OpenOnePhoto(photo); });
+    if (!left.isEmpty()) {
+        QStringList names;
+        for (const QString& photo : left)
+            names.append(QFileInfo(photo).fileName());
+        ReportException(Exception(
+            QStringLiteral("空いているセルが足りないため、次の写真は入れていません: %1").arg(names.join(QStringLiteral("、"))).toStdString()));
+    }
+    return left.size() < photos.size();
+}
+
+bool TForm1::OpenNamedFiles(const QStringList& fileNames) {
+    if (fileNames.isEmpty())
+        return false;
     bool opened = false;
-    Run(TCommandId::Open, [this, &fileName, &opened] {
-        opened = OpenPhotoFile(Controls(), {Settings.LastOpenFolder, SaveSettings}, fileName);
+    Run(TCommandId::Open, [this, &fileNames, &opened] {
+        if (IsDocumentName(fileNames.constFirst()))
+            opened = OpenComposition(fileNames.constFirst());
+        else if (fileNames.size() == 1)
+            opened = OpenOnePhoto(fileNames.constFirst());
+        else
+            opened = FillCells(fileNames);
     });
     return opened;
+}
+
+bool TForm1::OpenComposition(const QString& fileName) {
+    TCompositionRecord record;
+    try {
+        record = ReadDocument(fileName);
+    } catch (const Exception& refused) { // not a document, or not readable
+        ReportException(refused);
+        return false;
+    }
+    const std::vector<int> faulty = history_.Restore(Controls(), record);
+    if (!faulty.empty()) {
+        QStringList names;
+        for (const int i : faulty)
+            names.append(record.Cells[static_cast<size_t>(i)].Source.Path);
+        ReportException(Exception(
+            QStringLiteral("次の写真が見つからないか変更されているため、そのセルは白のままです:\n%1")
+                .arg(names.join(QLatin1Char('\n')))
+                .toStdString()));
+    }
+    return true;
 }
 
 void TForm1::OpenStartPhoto(const QString& fileName) {
@@ -342,6 +554,8 @@ QString TForm1::UndoHint(const TCommand& command) const {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Image1 && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease))
+        return OutputMouse(static_cast<QMouseEvent*>(event));
     if (event->type() == QEvent::ToolTip && watched->isWidgetType()) {
         auto* control = static_cast<QWidget*>(watched);
         const QString text = ShownToolTip(control);
@@ -352,3 +566,4 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     }
     return QWidget::eventFilter(watched, event);
 }
+bool TForm1::PreviewShown() const { return false; }

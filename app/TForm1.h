@@ -1,4 +1,5 @@
 #pragma once
+#include "CellRecord.h"
 #include "CommandTable.h"
 #include "EditHistory.h"
 #include "PassGuard.h"
@@ -27,6 +28,20 @@ public:
     // The photo of the command line: opened as a dropped one; one that does
     // not open leaves the window as it started, frame included.
     void OpenStartPhoto(const QString& fileName);
+    // Files named together (chosen in the dialog, dropped, on the command
+    // line): one photo opens as ever, several fill the layout's empty cells,
+    // a composition document is restored. True when anything opened.
+    bool OpenNamedFiles(const QStringList& fileNames);
+    // Restores a saved composition; a document that is not one is refused
+    // with a message and changes nothing.
+    bool OpenComposition(const QString& fileName);
+
+    // The composition in progress is kept on the disk after every change,
+    // to be offered back after a crash, and removed by a clean quit. Only
+    // the program's own window keeps it, not the tests' windows.
+    void SetKeepsRecovery(bool keeps) { keepsRecovery_ = keeps; }
+    // At start: offers a composition an earlier run left behind.
+    void OfferRecovery();
 
     // The tone passes, reading their parameters from the window's controls.
     int ClampToByte(double x);
@@ -65,6 +80,19 @@ public slots:
     void Undo();
     void Redo();
 
+    // Takes up the current cell again (Enter in the output view); in the
+    // input view Enter presses the focused button as ever.
+    void EditCurrentCell();
+    // Saves the composition as a document (Ctrl+Shift+S).
+    void SaveComposition();
+    // Shows or hides the live preview (Ctrl+Shift+P).
+    void TogglePreview();
+    // The output settings (Ctrl+,).
+    void EditOutputSettings();
+    // The views' menu: undo and redo with the steps' names, the preview,
+    // saving the composition, the output settings.
+    void ShowContextMenu(const QPoint& globalPos);
+
     // The tool tip the window shows for a control: the frame's readout of
     // what a trimming would take, a button's hint with its shortcut; empty
     // for the others, which show their own.
@@ -76,12 +104,13 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     bool HeldOff(TCommandId id) const;
     // Runs a command through the error report, unless a tone pass holds it off.
     void Run(TCommandId id, const std::function<void()>& command);
-    void TonePass(TCommandId id, const std::function<void(TBitmap&)>& pass);
+    void TonePass(TCommandId id, TPhotoStepRecord record, const std::function<void(TBitmap&)>& pass);
     void AddShortcuts();
     // The buttons of the commands a tone pass holds off.
     QList<QWidget*> HeldControls() const;
@@ -90,6 +119,15 @@ private:
     QString UndoHint(const TCommand& command) const;
     // The arrow keys' step: the proportion kept first, as on a mouse move.
     void MoveFrameByKey(int dx, int dy, Qt::KeyboardModifiers shift);
+    // A click on a filled cell of the output picture takes it up again, a
+    // drag from one onto another swaps their photos.
+    bool OutputMouse(QMouseEvent* event);
+    // Keeps the composition in progress on the disk when it changed.
+    void KeepRecovery();
+    // Opens one photo by the dialog's road.
+    bool OpenOnePhoto(const QString& fileName);
+    bool FillCells(const QStringList& photos);
+    bool PreviewShown() const;
 
     // Holds off opening, turning, tone passes and trimming, and closing the
     // window, while a tone pass services messages.
@@ -97,6 +135,11 @@ private:
     // The steps that can be taken back: the photo's since it was opened, and
     // the output picture's.
     TEditHistory history_;
+
+    bool keepsRecovery_ = false;
+    TCompositionRecord kept_; // the composition the disk holds
+    int pressedCell_ = 0;     // the filled cell a press on the output picture hit
+    QPoint pressedAt_;
 };
 
 // The one main window, while it exists.

@@ -1,4 +1,5 @@
 #pragma once
+#include "CellRecord.h"
 #include "CellTable.h"
 
 #include <array>
@@ -16,6 +17,13 @@ struct TCompositionState {
     TJPEGImage* JpegPicture = nullptr; // only while a photo is being opened
     int ViewRequest = 0;               // read by ShowRequestedView: non-zero asks for the input view
     std::array<TCellRect, CellCount + 1> CellRects{}; // indexed 1..18
+    // Where the working photo came from and the steps taken on it since;
+    // unknown for the blank photo of the start.
+    TPhotoSource Source;
+    // The filled cells of the output picture, as the trimmings left them.
+    std::vector<TCellRecord> Cells;
+    // How the next trimming scales the cut part.
+    TScaling Scaling = TScaling::Nearest;
 };
 
 extern TCompositionState Composition;

@@ -9,6 +9,7 @@
 #include "TSelShape.h"
 #include "TSpeedButton.h"
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -55,5 +56,25 @@ void ChooseNextPosition(const TWindowControls& c) {
         if (static_cast<size_t>(v) + 1 == cells.size())
             Composition.PositionStep = -1;
     }
+    PlaceSelectionFrame(*c.SelShape1, *c.Panel2);
+}
+
+void ChooseCell(const TWindowControls& c, int cell) {
+    const int layout = CellEntry(cell).Layout;
+    const auto cells = LayoutCells(layout);
+    const auto index = static_cast<int>(std::ranges::find(cells, cell, &TCellEntry::Cell) - cells.begin());
+    Composition.LayoutKind = layout;
+    Composition.CurrentCell = cell;
+    // Where the position button's steps would have left it: the last cell
+    // starts the round again.
+    Composition.PositionStep = layout == 0 || index + 1 < static_cast<int>(cells.size()) ? index : -1;
+
+    TCanvas* canvas = c.gbImage->Canvas();
+    canvas->Pen.Color = clBlack;
+    canvas->Brush.Color = clWhite;
+    canvas->Font.Size = ThumbnailFontSize;
+    DrawThumbnail(*c.gbImage, layout, cell);
+    c.SpeedButton2->setVisible(layout != 0);
+    c.Label4->SetCaption(QStringLiteral("６００×４５０"));
     PlaceSelectionFrame(*c.SelShape1, *c.Panel2);
 }

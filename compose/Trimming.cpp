@@ -1,10 +1,12 @@
 #include "Trimming.h"
 
+#include "CellRecords.h"
 #include "CompositionState.h"
 #include "ImageAllocation.h"
 #include "PhotoMemory.h"
 #include "Rounding.h"
 #include "Separators.h"
+#include "SmoothScale.h"
 #include "TBitmap.h"
 #include "TCanvas.h"
 #include "TImage.h"
@@ -13,6 +15,7 @@
 
 #include <QProgressBar>
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -53,6 +56,12 @@ TCropArea CropArea(int left, int top, int right, int bottom, double scale) {
 
 } // namespace
 
+TCropRect TrimmingCrop(const TWindowControls& controls) {
+    const TFrameCut cut = FrameCut(controls);
+    const TCropArea crop = CropArea(cut.left, cut.top, cut.right, cut.bottom, cut.scale);
+    return {crop.x1, crop.y1, crop.columns, crop.rows};
+}
+
 std::uint64_t TrimmingBytes(const TWindowControls& controls) {
     if (Composition.LayoutKind != 0 && CurrentLayoutCell() == nullptr)
         return 0;
@@ -70,6 +79,10 @@ void CheckTrimmingMemory(const TWindowControls& controls) {
 
 void Trim(const TWindowControls& controls) {
     CheckTrimmingMemory(controls);
+    TrimCrop(controls, TrimmingCrop(controls));
+}
+
+void TrimCrop(const TWindowControls& controls, const TCropRect& crop) {
     TImage& output = *controls.Image1;
     TImage& staging = *controls.Img1;
     output.setVisible(false); // hidden while it is rebuilt
@@ -79,15 +92,17 @@ void Trim(const TWindowControls& controls) {
     staging.resize(OutputWidth, OutputHeight);
     staging.Canvas();
 
-    const TFrameCut cut = FrameCut(controls);
     const TBitmap& photo = *Composition.WorkBitmap;
-
+    TCellRecord record{Composition.CurrentCell, Composition.Source, crop, Composition.Scaling};
     if (Composition.LayoutKind == 0) {
-        CropScaled(photo, output, cut.left, cut.top, cut.right, cut.bottom, cut.scale, *controls.ProgressBar1);
+        DrawCrop(photo, crop, record.Scaling, output, *controls.ProgressBar1);
+        record.Cell = LayoutCells(0).front().Cell;
+        RecordCell(Composition.Cells, record);
     } else if (const TCellEntry* cell = CurrentLayoutCell()) {
         staging.resize(cell->Output.Columns(), cell->Output.Rows());
-        CropScaled(photo, staging, cut.left, cut.top, cut.right, cut.bottom, cut.scale, *controls.ProgressBar1);
+        DrawCrop(photo, crop, record.Scaling, staging, *controls.ProgressBar1);
         CopyImageInto(staging, output, cell->Output.Left, cell->Output.Top);
+        RecordCell(Composition.Cells, record);
     }
     DrawSeparators(output, Composition.LayoutKind);
     output.setVisible(true);
@@ -96,27 +111,50 @@ void Trim(const TWindowControls& controls) {
     controls.ProgressBar1->setValue(0);
 }
 
-void CropScaled(const TBitmap& source, TImage& target, int left, int top, int right, int bottom,
-                double scale, QProgressBar& progress) {
-    const auto [x1, y1, columns, rows] = CropArea(left, top, right, bottom, scale);
-    TBitmap crop;
-    crop.SetWidth(columns);
-    crop.SetHeight(rows);
-    progress.setMaximum(rows);
+std::unique_ptr<TBitmap> CutCrop(const TBitmap& source, const TCropRect& area, QProgressBar& progress) {
+    auto crop = std::make_unique<TBitmap>();
+    crop->SetWidth(area.Columns);
+    crop->SetHeight(area.Rows);
+    progress.setMaximum(area.Rows);
     progress.setMinimum(0);
     progress.setValue(0);
 
     // Not clipped to the photo: reads outside it give the invalid colour,
     // which the write stores as black.
-    for (int row = 0; row < rows; ++row) {
-        for (int column = 0; column < columns; ++column)
-            crop.SetPixel(column, row, source.GetPixel(x1 + column, y1 + row));
+    for (int row = 0; row < area.Rows; ++row) {
+        for (int column = 0; column < area.Columns; ++column)
+            crop->SetPixel(column, row, source.GetPixel(area.X + column, area.Y + row));
         progress.setValue(row);
     }
+    return crop;
+}
 
+void StretchCrop(const TBitmap& source, const TCropRect& area, TScaling scaling, TBitmap& target,
+                 int width, int height, QProgressBar& progress) {
+    if (scaling == TScaling::Smooth) {
+        TBitmap scaled;
+        scaled.SetWidth(width);
+        scaled.SetHeight(height);
+        ScaleSmooth(source, area.X, area.Y, area.Columns, area.Rows, scaled);
+        target.Canvas()->StretchDraw(Rect(0, 0, width, height), &scaled);
+        return;
+    }
+    const std::unique_ptr<TBitmap> crop = CutCrop(source, area, progress);
+    target.Canvas()->StretchDraw(Rect(0, 0, width, height), crop.get());
+}
+
+void DrawCrop(const TBitmap& source, const TCropRect& area, TScaling scaling, TImage& target,
+              QProgressBar& progress) {
     // Over the control's size, which for the staging picture is the cell's
     // size, not its bitmap's.
-    target.Canvas()->StretchDraw(Rect(0, 0, target.width(), target.height()), &crop);
+    target.Canvas(); // made at the control's size when it has no picture yet
+    StretchCrop(source, area, scaling, *target.PictureBitmap(), target.width(), target.height(), progress);
+}
+
+void CropScaled(const TBitmap& source, TImage& target, int left, int top, int right, int bottom,
+                double scale, QProgressBar& progress) {
+    const auto [x1, y1, columns, rows] = CropArea(left, top, right, bottom, scale);
+    DrawCrop(source, {x1, y1, columns, rows}, TScaling::Nearest, target, progress);
 }
 
 void CopyImageInto(TImage& source, TImage& target, int offsetX, int offsetY) {

@@ -29,7 +29,9 @@ std::unique_ptr<QFileDialog> TFileDialog::MakeDialog() const {
     // The folder goes in through the constructor, which falls back to the
     // nearest existing parent of a folder that is gone.
     auto dialog = std::make_unique<QFileDialog>(window(), QString(), initialDir_, QtFilter());
-    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setFileMode(kind_ == Kind::Open && multiple_ ? QFileDialog::ExistingFiles : QFileDialog::AnyFile);
+    if (!chosenFilter_.isEmpty())
+        dialog->selectNameFilter(chosenFilter_);
     if (kind_ == Kind::Save) {
         dialog->setAcceptMode(QFileDialog::AcceptSave);
         dialog->setOption(QFileDialog::DontConfirmOverwrite);
@@ -40,16 +42,23 @@ std::unique_ptr<QFileDialog> TFileDialog::MakeDialog() const {
 }
 
 bool TFileDialog::Execute() {
-    std::optional<QString> chosen;
+    QStringList chosen;
     if (CurrentAnswerer()) {
-        chosen = CurrentAnswerer()(*this);
+        if (const std::optional<QString> answer = CurrentAnswerer()(*this))
+            chosen = answer->split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     } else {
         const std::unique_ptr<QFileDialog> dialog = MakeDialog();
-        if (dialog->exec() == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
-            chosen = dialog->selectedFiles().constFirst();
+        if (dialog->exec() == QDialog::Accepted) {
+            chosen = dialog->selectedFiles(); // names may hold any character but "/"
+            chosenFilter_ = dialog->selectedNameFilter();
+        }
     }
-    if (!chosen || chosen->isEmpty())
+    chosen.removeAll(QString());
+    if (chosen.isEmpty())
         return false;
-    fileName_ = *chosen;
+    if (!multiple_)
+        chosen.resize(1);
+    fileNames_ = chosen;
+    fileName_ = chosen.constFirst();
     return true;
 }

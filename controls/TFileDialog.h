@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -24,8 +25,16 @@ public:
     void SetFilter(const QString& filter) { filter_ = filter; }
     QString InitialDir() const { return initialDir_; }
     void SetInitialDir(const QString& folder) { initialDir_ = folder; }
-    // The chosen file after Execute returned true.
+    // The chosen file after Execute returned true; all of them where the
+    // dialog lets several be chosen (an open dialog with Multiple set).
     QString FileName() const { return fileName_; }
+    QStringList FileNames() const { return fileNames_; }
+    bool Multiple() const { return multiple_; }
+    void SetMultiple(bool multiple) { multiple_ = multiple; }
+    // The filter offered first, and after Execute the one the user chose,
+    // in Qt's form ("jpg (*.jpg)"); tests may set it as the user's choice.
+    QString ChosenFilter() const { return chosenFilter_; }
+    void SetChosenFilter(const QString& filter) { chosenFilter_ = filter; }
 
     // Shows the dialog modally; false when the user cancels.
     bool Execute();
@@ -40,7 +49,8 @@ public:
     std::unique_ptr<QFileDialog> MakeDialog() const;
 
     // Tests answer dialogs without a modal window: the answerer gets the
-    // dialog and returns the chosen name, or nothing to cancel.
+    // dialog and returns the chosen name (several: one per line), or
+    // nothing to cancel.
     using Answerer = std::function<std::optional<QString>(const TFileDialog&)>;
     static void SetAnswerer(Answerer answerer); // nullptr restores the real dialog
 
@@ -49,6 +59,9 @@ private:
     QString filter_;
     QString initialDir_;
     QString fileName_;
+    QStringList fileNames_;
+    QString chosenFilter_;
+    bool multiple_ = false;
 };
 
 class TOpenDialog : public TFileDialog {

@@ -52,7 +52,10 @@ void TImage::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     if (TBitmap* bitmap = picture_.BitmapOrNull()) {
         bitmap->AcknowledgeChange();
-        if (!bitmap->Empty())
+        if (!densePicture_.isNull() && bitmap->Image().cacheKey() == denseBitmapKey_ &&
+            painter.deviceTransform().m11() > 1.0)
+            painter.drawImage(0, 0, densePicture_);
+        else if (!bitmap->Empty())
             painter.drawImage(0, 0, bitmap->Image());
     } else if (picture_.HasOtherGraphic()) {
         // At one device pixel per logical pixel the stored picture, exactly;
@@ -66,6 +69,13 @@ void TImage::paintEvent(QPaintEvent*) {
             painter.drawImage(0, 0, picture_.Graphic());
         }
     }
+}
+
+void TImage::SetDensePicture(QImage dense) {
+    densePicture_ = std::move(dense);
+    const TBitmap* bitmap = picture_.BitmapOrNull();
+    denseBitmapKey_ = bitmap != nullptr ? bitmap->Image().cacheKey() : 0;
+    update();
 }
 
 void TImage::mousePressEvent(QMouseEvent* event) {

@@ -32,6 +32,11 @@ public:
     void SetStoredBitmap(const QString& resource);
     QString StoredGraphic() const { return storedGraphic_; }
     void SetStoredGraphic(const QString& resource);
+    // The picture drawn anew at a dense screen's resolution (its device
+    // pixel ratio set), shown instead of the bitmap's pixels scaled up for
+    // as long as the bitmap is not changed.
+    void SetDensePicture(QImage dense);
+    const QImage& DensePicture() const { return densePicture_; }
     bool AlignClient() const { return alignClient_; }
     void SetAlignClient(bool on);
 
@@ -49,6 +54,8 @@ private:
     // it while the picture still holds the stored graphic.
     QImage denseGraphic_;
     qint64 storedGraphicKey_ = 0;
+    QImage densePicture_;
+    qint64 denseBitmapKey_ = 0; // the bitmap's pixels the dense picture shows
     QString storedBitmap_;
     QString storedGraphic_;
     bool alignClient_ = false;

@@ -25,7 +25,7 @@ TEditHistory::TEditHistory() = default;
 std::uint64_t TEditHistory::CopyBudget() { return ProcessMemoryLimit() / 4; }
 
 void TEditHistory::TonePass(const TWindowControls& c, const std::function<void(TBitmap&)>& pass,
-                            const QString& name) {
+                            const QString& name, TPhotoStepRecord record) {
     TBitmap& photo = *Composition.WorkBitmap;
     steps_.ForgetUndone();
     std::unique_ptr<TBitmap> copy = MakeRoomForCopy(photo) ? PhotoCopyOf(photo) : nullptr;
@@ -36,6 +36,8 @@ void TEditHistory::TonePass(const TWindowControls& c, const std::function<void(T
         // No copy can be reached past a change that cannot be taken back.
         steps_.PhotoChangedUnrecorded();
     }
+    // Listed first: a pass that fails part way has still changed the photo.
+    Composition.Source.Steps.push_back(record);
     pass(photo);
     FitToImage(photo, *c.Image2);
 }
@@ -47,6 +49,8 @@ void TEditHistory::Turn(const TWindowControls& c, TTurnDirection direction) {
     // A turn that fails, or that the memory refuses, leaves the photo as it
     // was: nothing to record then.
     ::Turn(photo, direction, *c.ProgressBar1);
+    Composition.Source.Steps.push_back(
+        {direction == TTurnDirection::Right ? TPhotoStepKind::TurnRight : TPhotoStepKind::TurnLeft, 0});
     SizeInputPanel(*c.Panel2, photo.Width(), photo.Height());
     FitToImage(photo, *c.Image2);
     steps_.Push(std::move(step));

@@ -1,13 +1,16 @@
 #pragma once
+#include "CellRecord.h"
 #include "PhotoReplaced.h"
 #include "TurnStep.h"
 #include "UndoStack.h"
 #include "WindowControls.h"
 
 #include <QString>
+#include <QStringList>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 class TBitmap;
 
@@ -47,9 +50,21 @@ public:
     // redraws the input view; a pass that fails part way can still be taken
     // back. A turn sizes the input panel and redraws the view as well.
     void TonePass(const TWindowControls& c, const std::function<void(TBitmap&)>& pass,
-                  const QString& name = QStringLiteral("トーン"));
+                  const QString& name = QStringLiteral("トーン"),
+                  TPhotoStepRecord record = {TPhotoStepKind::Brighten, 0});
     void Turn(const TWindowControls& c, TTurnDirection direction);
     void Trim(const TWindowControls& c);
+
+    // Changes of the output picture and its cells' records, one step each
+    // (CellEdits.h). Fill trims each photo, centred, into the next empty
+    // cell of the layout and returns the files no cell was left for. Swap
+    // exchanges the photos of two filled cells, each refitted to its new
+    // cell. Restore makes the picture of a composition and returns the
+    // indices of its cells whose photo was missing or changed.
+    QStringList Fill(const TWindowControls& c, const QStringList& files,
+                     const std::function<bool(const QString&)>& open);
+    bool Swap(const TWindowControls& c, int fromCell, int toCell);
+    std::vector<int> Restore(const TWindowControls& c, const TCompositionRecord& record);
 
     // False, with nothing changed, when there is no step to take.
     bool Undo(const TWindowControls& c);
@@ -58,6 +73,8 @@ public:
     bool CanRedo() const { return steps_.CanRedo(); }
     QString UndoName() const { return steps_.UndoName(); }
     QString RedoName() const { return steps_.RedoName(); }
+    bool UndoOnPhoto() const { return steps_.UndoOnPhoto(); }
+    bool RedoOnPhoto() const { return steps_.RedoOnPhoto(); }
 
     // An opening is about to check the memory for a new photo: the copies
     // go. Another photo replaced the working bitmap: the steps on the photo

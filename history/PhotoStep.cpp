@@ -21,13 +21,15 @@ void ExchangePixels(TBitmap& shown, TBitmap& kept) {
 }
 
 TPhotoStep::TPhotoStep(const TWindowControls& c)
-    : view_(SharedCopyOf(*c.Image2->PictureBitmap())), panel_(c.Panel2->size()) {}
+    : view_(SharedCopyOf(*c.Image2->PictureBitmap())), panel_(c.Panel2->size()),
+      steps_(Composition.Source.Steps) {}
 
 TPhotoStep::~TPhotoStep() = default;
 
 void TPhotoStep::Outdated() { view_.reset(); }
 
 void TPhotoStep::ExchangeView(const TWindowControls& c) {
+    std::swap(steps_, Composition.Source.Steps);
     if (!view_) {
         const TBitmap& photo = *Composition.WorkBitmap;
         SizeInputPanel(*c.Panel2, photo.Width(), photo.Height());

@@ -1,4 +1,5 @@
 #pragma once
+#include "CellRecord.h"
 #include "HistoryStep.h"
 
 #include <QSize>
@@ -7,7 +8,8 @@
 class TBitmap;
 
 // A step on the working photo. Besides what the step itself changes, it
-// holds the input panel's size and the input view's picture.
+// holds the input panel's size, the input view's picture and the photo's
+// list of steps taken (CompositionState.h).
 class TPhotoStep : public THistoryStep {
 public:
     // Takes the input panel's size and picture as they are before the step.
@@ -25,6 +27,7 @@ protected:
 private:
     std::unique_ptr<TBitmap> view_;
     QSize panel_;
+    std::vector<TPhotoStepRecord> steps_;
 };
 
 // A copy sharing the pixels: whichever side is written next makes its own.

@@ -1,12 +1,14 @@
 #include "TrimStep.h"
 
+#include "CompositionState.h"
 #include "PhotoStep.h"
 #include "TBitmap.h"
 #include "TImage.h"
 #include "ViewSwitch.h"
 
-TTrimStep::TTrimStep(const TWindowControls& c)
-    : output_(SharedCopyOf(*c.Image1->PictureBitmap())), inputShownBefore_(InputViewShown(c)) {}
+TTrimStep::TTrimStep(const TWindowControls& c, QString name)
+    : output_(SharedCopyOf(*c.Image1->PictureBitmap())), cells_(Composition.Cells), name_(std::move(name)),
+      inputShownBefore_(InputViewShown(c)) {}
 
 TTrimStep::~TTrimStep() = default;
 
@@ -18,5 +20,6 @@ void TTrimStep::Redo(const TWindowControls& c) { Exchange(c, inputShownAfter_); 
 
 void TTrimStep::Exchange(const TWindowControls& c, bool inputShown) {
     ExchangePixels(*c.Image1->PictureBitmap(), *output_);
+    std::swap(cells_, Composition.Cells);
     RequestView(c, inputShown ? TView::Input : TView::Output);
 }

@@ -35,6 +35,9 @@ public:
     // The names of the step Undo and Redo would take; empty when none.
     QString UndoName() const;
     QString RedoName() const;
+    // Whether the step Undo or Redo would take acts on the photo.
+    bool UndoOnPhoto() const { return CanUndo() && steps_[done_ - 1]->OnPhoto(); }
+    bool RedoOnPhoto() const { return CanRedo() && steps_[done_]->OnPhoto(); }
 
     void ForgetUndone();
     // Drops the `count` oldest steps (all of them beyond the count held).

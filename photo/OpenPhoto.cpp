@@ -2,6 +2,7 @@
 
 #include "CompositionState.h"
 #include "Exceptions.h"
+#include "FileHash.h"
 #include "FitToImage.h"
 #include "FrameFitting.h"
 #include "InputPanel.h"
@@ -18,6 +19,7 @@
 #include "ViewSwitch.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProgressBar>
 #include <memory>
 #include <optional>
@@ -71,6 +73,16 @@ void CheckSizeFor(const TPhotoFile& file) {
                      file.DecodeBytesPerPixel());
 }
 
+// A hash that cannot be made (the file gone since it was read) marks the
+// photo as one a composition cannot find again.
+QByteArray SourceHash(const QString& fileName) {
+    try {
+        return FileSha256(fileName);
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
 // Loading, remembering the folder, decoding and showing, in that order; each
 // step that fails leaves the later ones undone.
 void LoadPhoto(const TWindowControls& c, TRememberedFolder& folder, const QString& fileName) {
@@ -84,10 +96,28 @@ void LoadPhoto(const TWindowControls& c, TRememberedFolder& folder, const QStrin
     TDecodeProgress progress(*c.ProgressBar1);
     file.OnProgress = progress.Steps();
     TBitmap& photo = *Composition.WorkBitmap;
+    // Hashed before decoding: the bytes just read are in the cache.
+    TPhotoSource source{QFileInfo(fileName).absoluteFilePath(), SourceHash(fileName), {}};
     file.AssignTo(photo);
+    Composition.Source = std::move(source);
     SizeInputPanel(*c.Panel2, photo.Width(), photo.Height());
     FitToImage(photo, *c.Image2);
 }
+
+} // namespace
+
+void DecodePhoto(const QString& fileName, TBitmap& photo, QProgressBar& progressBar) {
+    TTemporaryJpeg jpeg;
+    TPhotoFile file(*jpeg);
+    file.LoadFromFile(fileName);
+    file.MaxPixels = PracticalPixelLimit;
+    CheckSizeFor(file);
+    TDecodeProgress progress(progressBar);
+    file.OnProgress = progress.Steps();
+    file.AssignTo(photo);
+}
+
+namespace {
 
 void ShowInputView(const TWindowControls& c) {
     RequestView(c, TView::Input);
@@ -122,7 +152,8 @@ bool OpenPhotoFile(const TWindowControls& controls, TRememberedFolder lastOpenFo
     return opened;
 }
 
-bool OpenPhoto(const TWindowControls& controls, TRememberedFolder lastOpenFolder) {
+bool OpenPhoto(const TWindowControls& controls, TRememberedFolder lastOpenFolder,
+               const std::function<bool(const QStringList& files)>& openChosen) {
     TOpenDialog& dialog = *controls.OpenDialog1;
     bool chosen = false;
     try {
@@ -133,6 +164,8 @@ bool OpenPhoto(const TWindowControls& controls, TRememberedFolder lastOpenFolder
         ShowInputView(controls);
         throw;
     }
+    if (chosen && openChosen)
+        return openChosen(dialog.FileNames());
     if (chosen)
         return OpenPhotoFile(controls, lastOpenFolder, dialog.FileName());
     ShowInputView(controls);

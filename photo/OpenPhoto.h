@@ -3,12 +3,20 @@
 #include "WindowControls.h"
 
 #include <QString>
+#include <QStringList>
+#include <functional>
+
+class QProgressBar;
+class TBitmap;
 
 // The open-photo command: offers the open dialog in the remembered folder,
 // then opens the chosen file as OpenPhotoFile does. Cancelling opens nothing
 // but still shows the input view with the frame back at the current cell.
 // True when a photo replaced the working bitmap.
-bool OpenPhoto(const TWindowControls& controls, TRememberedFolder lastOpenFolder);
+// Where the dialog lets several files be chosen, `openChosen` takes what
+// was chosen instead (several photos, a composition document).
+bool OpenPhoto(const TWindowControls& controls, TRememberedFolder lastOpenFolder,
+               const std::function<bool(const QStringList& files)>& openChosen = {});
 
 // Opens a file chosen another way (no dialog): decodes it at full size into
 // the working bitmap, sizes the input panel, fits the photo into the view and
@@ -21,5 +29,9 @@ bool OpenPhoto(const TWindowControls& controls, TRememberedFolder lastOpenFolder
 // size; any other failure (an unreadable file, a damaged photo) is silent.
 // Every way out shows the input view and places the frame at the current
 // cell. True when the photo replaced the working bitmap.
+// Decodes a photo file into `photo` by the same road, checks included, without
+// touching the window; failures raise as the road raises them.
+void DecodePhoto(const QString& fileName, TBitmap& photo, QProgressBar& progress);
+
 bool OpenPhotoFile(const TWindowControls& controls, TRememberedFolder lastOpenFolder,
                    const QString& fileName);
