@@ -1,14 +1,20 @@
 #pragma once
+#include "OutputChoice.h"
 #include "RememberedFolder.h"
 
 #include <QByteArray>
+#include <QRect>
 #include <QString>
 
-// The folders the program remembers between runs, as the bytes of the path
-// with the trailing separator, at most FolderLimit bytes each.
+// What the program remembers between runs: the folders, as the bytes of the
+// path with the trailing separator, at most FolderLimit bytes each; how the
+// output picture is made; and where the preview window was.
 struct TSettingsRecord {
     QByteArray LastOpenFolder;
     QByteArray LastSaveFolder;
+    TOutputChoice Output{};
+    QRect PreviewGeometry{}; // empty: not placed yet
+    bool PreviewShown = false;
 };
 
 extern TSettingsRecord Settings;
@@ -24,7 +30,10 @@ void SetSettingsFileName(const QString& fileName); // empty restores the default
 QString SettingsFileFor(const QString& programFolder, const QString& configFolder);
 
 // Reads the whole record; a missing, short, oversized or garbled file leaves
-// both folders empty.
+// both folders empty and everything else at its default. A file from before
+// the output part was kept reads its folders, the rest at its defaults; a
+// garbled output part gives defaults for that part only, and a value there
+// out of its range gives the default for that value.
 void LoadSettings();
 // Writes the whole record at once, replacing the file only when it is
 // complete; the user's tolvane/ folder is made when missing, no other folder
