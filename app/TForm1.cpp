@@ -12,6 +12,7 @@
 #include "InputPanel.h"
 #include "LayoutChoice.h"
 #include "OpenPhoto.h"
+#include "OutputSettingsDialog.h"
 #include "Recovery.h"
 #include "Rotation.h"
 #include "SavePhoto.h"
@@ -113,6 +114,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
 void TForm1::FormCreate() {
     TApplication::Guard([this] {
         LoadSettings();
+        Composition.Scaling = Settings.Output.Scaling;
         Composition.LayoutKind = 0;
         Composition.PositionStep = 0;
 
@@ -205,13 +207,26 @@ void TForm1::KeepRecovery() {
     }
 }
 
+namespace {
+TForm1::TRecoveryAnswerer& RecoveryAnswerer() {
+    static TForm1::TRecoveryAnswerer answerer;
+    return answerer;
+}
+} // namespace
+
+void TForm1::SetRecoveryAnswerer(TRecoveryAnswerer answerer) { RecoveryAnswerer() = std::move(answerer); }
+
 void TForm1::OfferRecovery() {
     std::optional<TCompositionRecord> left = ReadRecovery();
     if (!left || left->Cells.empty())
         return;
     const QString question = QStringLiteral("前回、保存されないまま終わった構成があります。元に戻しますか？");
-    if (QMessageBox::question(this, TApplication::Instance() ? TApplication::Instance()->Title() : QString(),
-                              question, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) != QMessageBox::Yes) {
+    const bool restore = RecoveryAnswerer()
+                             ? RecoveryAnswerer()(question)
+                             : QMessageBox::question(this, TApplication::Instance() ? TApplication::Instance()->Title() : QString(),
+                                                     question, QMessageBox::Yes | QMessageBox::No,
+                                                     QMessageBox::Yes) == QMessageBox::Yes;
+    if (!restore) {
         RemoveRecovery();
         return;
     }
@@ -322,7 +337,20 @@ void TForm1::SaveComposition() {
 
 void TForm1::TogglePreview() {}
 
-void TForm1::EditOutputSettings() {}
+void TForm1::EditOutputSettings() {
+    Run(TCommandId::OutputSettings, [this] {
+        const std::optional<TOutputChoice> chosen = EditOutputChoice(this, Settings.Output);
+        if (!chosen)
+            return;
+        Settings.Output = *chosen;
+        Composition.Scaling = chosen->Scaling;
+        try {
+            SaveSettings();
+        } catch (const std::exception&) {
+            // Kept for this run; the file could not be written.
+        }
+    });
+}
 
 void TForm1::contextMenuEvent(QContextMenuEvent* event) { ShowContextMenu(event->globalPos()); }
 

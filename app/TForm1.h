@@ -40,8 +40,11 @@ public:
     // to be offered back after a crash, and removed by a clean quit. Only
     // the program's own window keeps it, not the tests' windows.
     void SetKeepsRecovery(bool keeps) { keepsRecovery_ = keeps; }
-    // At start: offers a composition an earlier run left behind.
+    // At start: offers a composition an earlier run left behind, in a
+    // message box; tests answer instead (an empty answerer restores it).
     void OfferRecovery();
+    using TRecoveryAnswerer = std::function<bool(const QString& question)>;
+    static void SetRecoveryAnswerer(TRecoveryAnswerer answerer);
 
     // The tone passes, reading their parameters from the window's controls.
     int ClampToByte(double x);

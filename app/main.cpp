@@ -1,26 +1,95 @@
-#include "TFont.h"
+#include "CommandLine.h"
+#include "Headless.h"
+#include "OutputTypes.h"
 #include "SavePhoto.h"
+#include "Settings.h"
 #include "TApplication.h"
+#include "TFont.h"
 #include "TForm1.h"
 
+#include <QFileInfo>
 #include <QMetaObject>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// Rendering and the help need no display: they must run where there is none.
+bool WantsNoWindow(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--") == 0)
+            return false;
+        for (const char* option : {"--render", "--compose", "--help", "-h"})
+            if (std::strcmp(argv[i], option) == 0)
+                return true;
+    }
+    return false;
+}
+
+void PrintLine(std::FILE* to, const QString& text) {
+    std::fputs(text.toUtf8().constData(), to);
+    std::fputc('\n', to);
+}
+
+int RunWithoutWindow(const TCommandLine& line) {
+    if (line.Mode == TCommandMode::Help) {
+        PrintLine(stdout, CommandLineHelp());
+        return 0;
+    }
+    if (line.Mode == TCommandMode::Error) {
+        PrintLine(stderr, line.Error);
+        return 2;
+    }
+    THeadlessJob job;
+    job.Kind = line.Mode == TCommandMode::Render ? THeadlessJob::TKind::Render : THeadlessJob::TKind::Compose;
+    job.Document = line.Document;
+    job.Layout = line.Layout;
+    job.Photos = line.Photos;
+    job.Output = line.Output;
+    job.Choice = line.Choice;
+    // The type the output's extension asks for.
+    job.Choice.Type = OutputTypeOfName(line.Output, line.Choice.Type);
+    QString error;
+    const int status = RunHeadless(job, error);
+    if (status != 0)
+        PrintLine(stderr, error);
+    return status;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
+    if (WantsNoWindow(argc, argv))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     TApplication application(argc, argv);
     application.SetTitle(QStringLiteral("Tolvane"));
+    LoadSettings();
+    const TCommandLine line = ParseCommandLine(application.arguments().mid(1), Settings.Output);
+    if (line.Mode != TCommandMode::Window)
+        return RunWithoutWindow(line);
+
     application.LoadQtTranslations();
     // Lets the desktop match the window to its installed entry.
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.tolvane.Tolvane"));
     RegisterFontSubstitutes();
     TForm1 form;
+    form.SetKeepsRecovery(true);
     form.show();
     // Saves in place that an earlier run left unfinished are settled first,
-    // the photo handed over below may be one of them.
+    // the photo handed over below may be one of them; then a composition
+    // left by a crash is offered back.
     QMetaObject::invokeMethod(&form, [] { SettleInterruptedSaves(); }, Qt::QueuedConnection);
-    // A photo handed over by the desktop ("Open With") opens once the window
-    // is up, as a dropped one does.
-    if (const QString photo = application.PhotoArgument(); !photo.isEmpty())
+    QMetaObject::invokeMethod(&form, [&form] { form.OfferRecovery(); }, Qt::QueuedConnection);
+    // Files handed over by the desktop ("Open With") or named on the command
+    // line open once the window is up, as dropped ones do.
+    QStringList files;
+    for (const QString& file : line.Files)
+        files.append(QFileInfo(file).absoluteFilePath());
+    if (files.size() == 1)
         QMetaObject::invokeMethod(
-            &form, [&form, photo] { form.OpenStartPhoto(photo); }, Qt::QueuedConnection);
+            &form, [&form, files] { form.OpenStartPhoto(files.constFirst()); }, Qt::QueuedConnection);
+    else if (!files.isEmpty())
+        QMetaObject::invokeMethod(
+            &form, [&form, files] { form.OpenNamedFiles(files); }, Qt::QueuedConnection);
     return application.exec();
 }
