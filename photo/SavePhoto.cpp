@@ -3,11 +3,11 @@
 #include "Exceptions.h"
 #include "FileInPlace.h"
 #include "OpenPhoto.h"
+#include "OutputTypes.h"
 #include "TApplication.h"
 #include "TFileDialog.h"
 #include "TImage.h"
 #include "TInterruptedSave.h"
-#include "TJPEGImage.h"
 
 #include <QFile>
 #include <QMessageBox>
@@ -92,25 +92,52 @@ QString Question(const TInterruptedSave& save) {
 
 } // namespace
 
-void SavePhoto(const TWindowControls& controls, TRememberedFolder lastSaveFolder) {
+namespace {
+
+// The save dialog with the output types' filters while it is shown; the
+// window's own filter is back afterwards, for the plain save.
+bool ExecuteWithTypes(TSaveDialog& dialog, TOutputType first) {
+    struct TFilterKept {
+        TSaveDialog& dialog;
+        QString filter;
+        ~TFilterKept() { dialog.SetFilter(filter); }
+    } kept{dialog, dialog.Filter()};
+    dialog.SetFilter(OutputDialogFilter(first));
+    return dialog.Execute();
+}
+
+// `request` null: the plain save, as the window has always made it.
+std::optional<TSaved> Save(const TWindowControls& controls, TRememberedFolder lastSaveFolder,
+                           const TSaveRequest* request) {
     TSaveDialog& dialog = *controls.SaveDialog1;
     if (!lastSaveFolder.Folder.isEmpty())
         dialog.SetInitialDir(QFile::decodeName(lastSaveFolder.Folder));
-    if (!dialog.Execute())
-        return;
+    if (!(request ? ExecuteWithTypes(dialog, request->Choice.Type) : dialog.Execute()))
+        return std::nullopt;
 
-    const QString name = WithJpgExtension(dialog.FileName());
+    TOutputChoice choice = request ? request->Choice : TOutputChoice();
+    // The dialog does not tell which filter was chosen, so the extension
+    // typed is what picks another type than the request's.
+    if (request)
+        choice.Type = OutputTypeOfName(dialog.FileName(), choice.Type);
+    const QString name = WithOutputExtension(dialog.FileName(), choice.Type);
+    TOutputWritten written;
     try {
-        TJPEGImage jpeg;
-        jpeg.Assign(*controls.Image1->PictureBitmap());
+        std::unique_ptr<TBitmap> rendered;
+        if (request && request->Render) {
+            rendered = request->Render();
+            if (!rendered || rendered->Empty())
+                throw Exception("出力画像を作れませんでした。");
+        }
         // Encoded in memory, then written beside the target and renamed over
         // it, or into the existing file where a new file would not stand in
         // for it: a failed save leaves an earlier file as it was either way.
-        jpeg.SaveToFile(name);
+        written =
+            WriteOutputFile(name, rendered ? *rendered : *controls.Image1->PictureBitmap(), choice);
     } catch (const std::exception& failure) {
         // The folder is not remembered: nothing was saved there.
         ReportNotWritten(name, failure);
-        return;
+        return std::nullopt;
     }
 
     lastSaveFolder.Folder = FolderOf(name);
@@ -119,14 +146,22 @@ void SavePhoto(const TWindowControls& controls, TRememberedFolder lastSaveFolder
     } catch (const std::exception&) {
         // The photo is saved; the folder is remembered for this run only.
     }
+    return TSaved{name, written.Bytes, written.Quality};
+}
+
+} // namespace
+
+std::optional<TSaved> SavePhoto(const TWindowControls& controls, TRememberedFolder lastSaveFolder) {
+    return Save(controls, std::move(lastSaveFolder), nullptr);
+}
+
+std::optional<TSaved> SavePhoto(const TWindowControls& controls, TRememberedFolder lastSaveFolder,
+                                const TSaveRequest& request) {
+    return Save(controls, std::move(lastSaveFolder), &request);
 }
 
 QString WithJpgExtension(const QString& fileName) {
-    // Only "/" separates folders here; a colon is part of a file name.
-    const qsizetype nameStart = fileName.lastIndexOf(QLatin1Char('/')) + 1;
-    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
-    const QString stem = dot >= nameStart ? fileName.left(dot) : fileName;
-    return stem + QStringLiteral(".jpg");
+    return WithOutputExtension(fileName, TOutputType::Jpeg);
 }
 
 void SettleInterruptedSaves() {
