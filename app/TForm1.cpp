@@ -13,6 +13,7 @@
 #include "LayoutChoice.h"
 #include "OpenPhoto.h"
 #include "OutputSettingsDialog.h"
+#include "CellRender.h"
 #include "Recovery.h"
 #include "Rotation.h"
 #include "SavePhoto.h"
@@ -39,6 +40,7 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QShortcut>
+#include <QTimer>
 #include <QToolTip>
 #include <QUrl>
 
@@ -244,7 +246,32 @@ void TForm1::BitBtn2Click() {
 }
 
 void TForm1::BitBtn1Click() {
-    Run(TCommandId::Save, [this] { SavePhoto(Controls(), {Settings.LastSaveFolder, SaveSettings}); });
+    Run(TCommandId::Save, [this] {
+        TSaveRequest request{Settings.Output, {}};
+        // Larger sizes are made again from the cells' photos.
+        if (request.Choice.Factor > 1)
+            request.Render = [this, factor = request.Choice.Factor] {
+                TRenderedComposition made =
+                    RenderComposition({Composition.LayoutKind, Composition.Cells}, factor, *ProgressBar1);
+                if (!made.FaultyCells.empty()) {
+                    const TPhotoSource& source =
+                        Composition.Cells[static_cast<size_t>(made.FaultyCells.front())].Source;
+                    throw ESourceFault(CheckSource(source), source.Path);
+                }
+                return std::move(made.Picture);
+            };
+        if (const std::optional<TSaved> saved = SavePhoto(Controls(), {Settings.LastSaveFolder, SaveSettings}, request))
+            TellSaved(*saved);
+    });
+}
+
+void TForm1::TellSaved(const TSaved& saved) {
+    // In the title bar for a few seconds: the size is what a size limit is about.
+    const QString title = windowTitle();
+    setWindowTitle(QStringLiteral("%1 — %2 を保存しました (%3 KB)")
+                       .arg(title, QFileInfo(saved.Name).fileName())
+                       .arg((saved.Bytes + 999) / 1000));
+    QTimer::singleShot(5000, this, [this, title] { setWindowTitle(title); });
 }
 
 int TForm1::ClampToByte(double x) { return ::ClampToByte(x); }

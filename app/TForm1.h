@@ -3,6 +3,7 @@
 #include "CommandTable.h"
 #include "EditHistory.h"
 #include "PassGuard.h"
+#include "SavePhoto.h"
 #include "WindowControls.h"
 #include "ui_form1.h"
 
@@ -131,6 +132,8 @@ private:
     bool OpenOnePhoto(const QString& fileName);
     bool FillCells(const QStringList& photos);
     bool PreviewShown() const;
+    // Tells the saved file's name and size for a while.
+    void TellSaved(const TSaved& saved);
 
     // Holds off opening, turning, tone passes and trimming, and closing the
     // window, while a tone pass services messages.
