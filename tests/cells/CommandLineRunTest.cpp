@@ -13,21 +13,21 @@ namespace {
 
 QString Program() { return qEnvironmentVariable("TOLVANE_BIN_DIR") + QStringLiteral("/tolvane"); }
 
-struct Run {
+struct ProgramRun {
     int status = -1;
     QString out;
     QString err;
 };
 
 // The program started as from a terminal without any display.
-Run Start(const QStringList& arguments) {
+ProgramRun Start(const QStringList& arguments) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         env.remove(QLatin1String(name));
     QProcess process;
     process.setProcessEnvironment(env);
     process.start(Program(), arguments);
-    Run run;
+    ProgramRun run;
     if (process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit)
         run.status = process.exitCode();
     run.out = QString::fromUtf8(process.readAllStandardOutput());
@@ -58,10 +58,10 @@ TEST_F(CommandLine, RenderAndComposeWriteTheWindowsBytes) {
     const QByteArray saved = EncodeOutput(*form->Image1->PictureBitmap(), TOutputType::Jpeg, 90);
     SaveDocument(dir.File("two.tolvane"), CurrentComposition());
 
-    const Run render = Start({"--render", dir.File("two.tolvane"), "-o", dir.File("r.jpg")});
+    const ProgramRun render = Start({"--render", dir.File("two.tolvane"), "-o", dir.File("r.jpg")});
     ASSERT_EQ(render.status, 0) << render.err.toStdString();
     EXPECT_EQ(Bytes(dir.File("r.jpg")), saved);
-    const Run compose = Start({"--compose", "--layout", "2", a, b, "-o", dir.File("c.jpg")});
+    const ProgramRun compose = Start({"--compose", "--layout", "2", a, b, "-o", dir.File("c.jpg")});
     ASSERT_EQ(compose.status, 0) << compose.err.toStdString();
     EXPECT_EQ(Bytes(dir.File("c.jpg")), saved);
 }
@@ -89,7 +89,7 @@ TEST_F(CommandLine, FaultsEndWithStatusTwoAndOneLine) {
         {"no output", {"--render", dir.File("two.tolvane")}, ""},
     };
     for (const Case& c : cases) {
-        const Run run = Start(c.arguments);
+        const ProgramRun run = Start(c.arguments);
         EXPECT_EQ(run.status, 2) << c.fault;
         EXPECT_EQ(run.err.trimmed().count(QLatin1Char('\n')), 0) << c.fault << ": " << run.err.toStdString();
         EXPECT_TRUE(run.err.contains(QLatin1String(c.named))) << c.fault << ": " << run.err.toStdString();
@@ -97,11 +97,11 @@ TEST_F(CommandLine, FaultsEndWithStatusTwoAndOneLine) {
     }
     // A photo of the composition gone since.
     QFile::remove(b);
-    const Run run = Start({"--render", dir.File("gone.tolvane"), "-o", dir.File("o.jpg")});
+    const ProgramRun run = Start({"--render", dir.File("gone.tolvane"), "-o", dir.File("o.jpg")});
     EXPECT_EQ(run.status, 2);
     EXPECT_TRUE(run.err.contains(QStringLiteral("b.png"))) << run.err.toStdString();
 
-    const Run help = Start({"--help"});
+    const ProgramRun help = Start({"--help"});
     EXPECT_EQ(help.status, 0);
     for (const char* option : {"--render", "--compose", "--layout", "--size", "--scaling", "--quality", "--max-bytes"})
         EXPECT_TRUE(help.out.contains(QLatin1String(option))) << option;
