@@ -21,8 +21,10 @@ class TPhotoProxy;
 // trimming's own rule: device pixel i of a cell d device pixels wide shows the
 // photo column X + (2i + 1) * Columns / (2d), taken from the proxy at its
 // scale, and black outside the photo; then the white separator strips that
-// run over the cell's edges in its layouts. At ratio 1 with a proxy that is
-// not reduced, the picture is exactly the output the trimming would leave.
+// run over the cell's edges in its layouts. Strips elsewhere are the output's
+// own: an output not yet trimmed in its layout shows none there until the
+// trimming draws them. At ratio 1 with a proxy that is not reduced, the
+// picture is otherwise exactly the output the trimming would leave.
 //
 // A ratio that is not a positive number is taken as 1, and ratios are kept
 // within 1..8. A null output is taken as a black 600 x 450 picture; the cell
