@@ -23,6 +23,8 @@
 #include "TCanvas.h"
 #include "Tone.h"
 #include "TImage.h"
+#include "TPreviewWindow.h"
+#include "Trimming.h"
 #include "ViewSwitch.h"
 
 #include <QAbstractButton>
@@ -193,6 +195,7 @@ void TForm1::Run(TCommandId id, const std::function<void()>& command) {
         return;
     TApplication::Guard(command);
     KeepRecovery();
+    SchedulePreview();
 }
 
 void TForm1::KeepRecovery() {
@@ -362,7 +365,74 @@ void TForm1::SaveComposition() {
     });
 }
 
-void TForm1::TogglePreview() {}
+void TForm1::MakePreviewWindow() {
+    preview_ = new TPreviewWindow(this);
+    const auto remember = [] {
+        try {
+            SaveSettings();
+        } catch (const std::exception&) {
+            // Kept for this run.
+        }
+    };
+    connect(preview_, &TPreviewWindow::Moved, this, [remember](QRect frame) {
+        Settings.PreviewGeometry = frame;
+        remember();
+    });
+    connect(preview_, &TPreviewWindow::Hidden, this, [this, remember] {
+        // Not when the window itself goes: the next start shows it again.
+        if (isVisible()) {
+            Settings.PreviewShown = false;
+            remember();
+        }
+    });
+    connect(preview_, &TPreviewWindow::RatioChanged, this, [this](qreal) { SchedulePreview(); });
+}
+
+void TForm1::TogglePreview() {
+    Run(TCommandId::Preview, [this] {
+        if (preview_ == nullptr)
+            MakePreviewWindow();
+        if (preview_->isVisible()) {
+            preview_->hide();
+            return;
+        }
+        // Where it was last, else beside the window.
+        const QRect placed = Settings.PreviewGeometry;
+        const QPoint at = placed.isValid() ? placed.topLeft() : frameGeometry().topRight() + QPoint(8, 0);
+        preview_->move(InsideScreen(QRect(at, preview_->frameGeometry().size())));
+        preview_->show();
+        Settings.PreviewShown = true;
+        try {
+            SaveSettings();
+        } catch (const std::exception&) {
+            // Kept for this run.
+        }
+        UpdatePreview();
+    });
+}
+
+bool TForm1::PreviewShown() const { return preview_ != nullptr && preview_->isVisible(); }
+
+void TForm1::SchedulePreview() {
+    if (!PreviewShown() || previewQueued_)
+        return;
+    previewQueued_ = true;
+    QMetaObject::invokeMethod(this, [this] { UpdatePreview(); }, Qt::QueuedConnection);
+}
+
+void TForm1::UpdatePreview() {
+    previewQueued_ = false;
+    if (!PreviewShown() || !Composition.WorkBitmap)
+        return;
+    const TBitmap& photo = *Composition.WorkBitmap;
+    if (photo.Image().cacheKey() != proxyKey_ || proxy_.Empty()) {
+        proxy_.Make(photo);
+        proxyKey_ = photo.Image().cacheKey();
+    }
+    const int cell = Composition.LayoutKind == 0 ? LayoutCells(0).front().Cell : Composition.CurrentCell;
+    preview_->SetPicture(previewMaker_.Make(Image1->PictureBitmap()->Image(), CellEntry(cell).Output, proxy_,
+                                            TrimmingCrop(Controls()), preview_->DevicePixelRatio()));
+}
 
 void TForm1::EditOutputSettings() {
     Run(TCommandId::OutputSettings, [this] {
@@ -516,6 +586,7 @@ bool TForm1::FillCells(const QStringList& photos) {
     const QStringList left =
         history_.Fill(Controls(), photos, [this](const QString& photo) { return OpenOnePhoto(photo); });
     if (!left.isEmpty()) {
+        KeepRecovery(); // before the message, which waits for the user
         QStringList names;
         for (const QString& photo : left)
             names.append(QFileInfo(photo).fileName());
@@ -550,6 +621,7 @@ bool TForm1::OpenComposition(const QString& fileName) {
     }
     const std::vector<int> faulty = history_.Restore(Controls(), record);
     if (!faulty.empty()) {
+        KeepRecovery();
         QStringList names;
         for (const int i : faulty)
             names.append(record.Cells[static_cast<size_t>(i)].Source.Path);
@@ -609,6 +681,8 @@ QString TForm1::UndoHint(const TCommand& command) const {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == SelShape1 && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+        SchedulePreview();
     if (watched == Image1 && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease))
         return OutputMouse(static_cast<QMouseEvent*>(event));
     if (event->type() == QEvent::ToolTip && watched->isWidgetType()) {
@@ -621,4 +695,3 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     }
     return QWidget::eventFilter(watched, event);
 }
-bool TForm1::PreviewShown() const { return false; }

@@ -3,11 +3,15 @@
 #include "CommandTable.h"
 #include "EditHistory.h"
 #include "PassGuard.h"
+#include "PhotoProxy.h"
+#include "PreviewPicture.h"
 #include "SavePhoto.h"
 #include "WindowControls.h"
 #include "ui_form1.h"
 
 #include <QWidget>
+
+class TPreviewWindow;
 
 enum TCloseAction { caNone, caHide, caFree, caMinimize };
 
@@ -132,6 +136,11 @@ private:
     bool OpenOnePhoto(const QString& fileName);
     bool FillCells(const QStringList& photos);
     bool PreviewShown() const;
+    // The live preview: made again from the reduced photo once the events
+    // in hand are done, so a drag's moves never queue up behind it.
+    void SchedulePreview();
+    void UpdatePreview();
+    void MakePreviewWindow();
     // Tells the saved file's name and size for a while.
     void TellSaved(const TSaved& saved);
 
@@ -146,6 +155,12 @@ private:
     TCompositionRecord kept_; // the composition the disk holds
     int pressedCell_ = 0;     // the filled cell a press on the output picture hit
     QPoint pressedAt_;
+
+    TPreviewWindow* preview_ = nullptr; // made when first shown
+    TPhotoProxy proxy_;
+    qint64 proxyKey_ = 0; // the photo's pixels the proxy was made from
+    TPreviewMaker previewMaker_;
+    bool previewQueued_ = false;
 };
 
 // The one main window, while it exists.

@@ -31,6 +31,13 @@ void PrintLine(std::FILE* to, const QString& text) {
     std::fputc('\n', to);
 }
 
+// Without a window only the one line naming a fault goes to the standard
+// error, not Qt's notes about the environment.
+void QuietQt(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtFatalMsg)
+        PrintLine(stderr, message);
+}
+
 int RunWithoutWindow(const TCommandLine& line) {
     if (line.Mode == TCommandMode::Help) {
         PrintLine(stdout, CommandLineHelp());
@@ -59,8 +66,10 @@ int RunWithoutWindow(const TCommandLine& line) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (WantsNoWindow(argc, argv))
+    if (WantsNoWindow(argc, argv)) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
+        qInstallMessageHandler(QuietQt);
+    }
     TApplication application(argc, argv);
     application.SetTitle(QStringLiteral("Tolvane"));
     LoadSettings();
@@ -80,6 +89,8 @@ int main(int argc, char** argv) {
     // left by a crash is offered back.
     QMetaObject::invokeMethod(&form, [] { SettleInterruptedSaves(); }, Qt::QueuedConnection);
     QMetaObject::invokeMethod(&form, [&form] { form.OfferRecovery(); }, Qt::QueuedConnection);
+    if (Settings.PreviewShown)
+        QMetaObject::invokeMethod(&form, [&form] { form.TogglePreview(); }, Qt::QueuedConnection);
     // Files handed over by the desktop ("Open With") or named on the command
     // line open once the window is up, as dropped ones do.
     QStringList files;

@@ -103,6 +103,7 @@ bool ExecuteWithTypes(TSaveDialog& dialog, TOutputType first) {
         ~TFilterKept() { dialog.SetFilter(filter); }
     } kept{dialog, dialog.Filter()};
     dialog.SetFilter(OutputDialogFilter(first));
+    dialog.SetChosenFilter(OutputQtFilter(first));
     return dialog.Execute();
 }
 
@@ -116,10 +117,9 @@ std::optional<TSaved> Save(const TWindowControls& controls, TRememberedFolder la
         return std::nullopt;
 
     TOutputChoice choice = request ? request->Choice : TOutputChoice();
-    // The dialog does not tell which filter was chosen, so the extension
-    // typed is what picks another type than the request's.
+    // The filter chosen, unless the extension typed asks for another file type.
     if (request)
-        choice.Type = OutputTypeOfName(dialog.FileName(), choice.Type);
+        choice.Type = ChosenOutputType(dialog.ChosenFilter(), dialog.FileName(), choice.Type);
     const QString name = WithOutputExtension(dialog.FileName(), choice.Type);
     TOutputWritten written;
     try {

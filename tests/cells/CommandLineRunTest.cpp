@@ -107,7 +107,8 @@ TEST_F(CommandLine, FaultsEndWithStatusTwoAndOneLine) {
         EXPECT_TRUE(help.out.contains(QLatin1String(option))) << option;
 }
 
-// The program killed outright keeps the composition it had; the next start
+// The program killed outright (here while it tells that the second photo
+// found no empty cell) keeps the composition it had; the next start
 // offers it back and restores the picture, and a clean quit removes it.
 TEST_F(CommandLine, ACompositionOutlivesAKillAndIsOfferedBack) {
     TempDir state;
@@ -120,14 +121,14 @@ TEST_F(CommandLine, ACompositionOutlivesAKillAndIsOfferedBack) {
     ASSERT_TRUE(child.waitForStarted(10000));
     qputenv("XDG_STATE_HOME", state.Path().toUtf8());
     std::optional<TCompositionRecord> kept;
-    for (int i = 0; i < 600 && !(kept && kept->Cells.size() == 2); ++i) {
+    for (int i = 0; i < 600 && !(kept && kept->Cells.size() == 1); ++i) {
         QThread::msleep(50);
         if (QFile::exists(RecoveryFileName()))
             kept = ReadRecovery();
     }
     ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
     child.waitForFinished(10000);
-    ASSERT_TRUE(kept && kept->Cells.size() == 2) << "the child kept no composition";
+    ASSERT_TRUE(kept && kept->Cells.size() == 1) << "the child kept no composition";
 
     QString asked;
     TForm1::SetRecoveryAnswerer([&asked](const QString& question) {
