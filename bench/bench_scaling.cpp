@@ -2,6 +2,7 @@
 // libvips' own resize of the same cut and the nearest-neighbour trimming's
 // core, in the same run.
 #include "BenchSupport.h"
+#include "ImageAllocation.h"
 #include "LinearCut.h"
 #include "SmoothScale.h"
 #include "SynthesisedPhoto.h"
@@ -10,6 +11,7 @@
 #include "VipsSupport.h"
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -35,6 +37,27 @@ const TBitmap& Photo() {
     return *photo;
 }
 
+long MinorFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+// Fresh memory costs a page fault a page, which on this machine (a virtual
+// one) is dear: each figure counts the faults of its iterations.
+class FaultCounter {
+public:
+    explicit FaultCounter(benchmark::State& state) : state_(state), start_(MinorFaults()) {}
+    ~FaultCounter() {
+        state_.counters["faults"] = benchmark::Counter(static_cast<double>(MinorFaults() - start_),
+                                                       benchmark::Counter::kAvgIterations);
+    }
+
+private:
+    benchmark::State& state_;
+    long start_;
+};
+
 void SizeCell(TBitmap& cell, int index) {
     cell.SetWidth(kCells[index][0]);
     cell.SetHeight(kCells[index][1]);
@@ -43,6 +66,7 @@ void SizeCell(TBitmap& cell, int index) {
 void Smooth_Scale(benchmark::State& state) {
     TBitmap cell;
     SizeCell(cell, static_cast<int>(state.range(0)));
+    const FaultCounter faults(state);
     for (auto _ : state)
         ScaleSmooth(Photo(), kCutX, kCutY, kCutColumns, kCutRows, cell);
 }
@@ -88,6 +112,7 @@ const std::vector<float>& LinearCut() {
 // own box shrink of the given gap (0: none), written into memory.
 void ResizeInMemory(benchmark::State& state, VipsImage* cut, double gap) {
     const int* cell = kCells[state.range(0)];
+    const FaultCounter faults(state);
     for (auto _ : state) {
         VipsImage* out = nullptr;
         if (vips_resize(cut, &out, static_cast<double>(cell[0]) / kCutColumns, "vscale",
@@ -131,6 +156,7 @@ void Nearest_Trim(benchmark::State& state) {
     const TBitmap& photo = Photo();
     TBitmap cell;
     SizeCell(cell, static_cast<int>(state.range(0)));
+    const FaultCounter faults(state);
     for (auto _ : state) {
         TBitmap crop;
         crop.SetWidth(kCutColumns);
@@ -165,6 +191,9 @@ void PrintPeaks(const TBitmap& photo, const char* label) {
         TBitmap cell;
         SizeCell(cell, index);
         const double smooth = PeakRiseMiB([&] { ScaleSmooth(photo, x, y, columns, rows, cell); });
+        // The crop's memory is kept for the next photo-sized image once let
+        // go: handed back first, so that each crop is measured afresh.
+        ReleaseSpareImage();
         const double nearest = PeakRiseMiB([&] {
             TBitmap crop;
             crop.SetWidth(columns);

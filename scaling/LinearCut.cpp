@@ -53,21 +53,47 @@ TLinearCut::TLinearCut(const TBitmap& photo, int x, int y, int columns, int rows
     photoHeight_ = image_.height();
 }
 
+namespace {
+
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b) { return a / b - (a % b != 0 && (a < 0) != (b < 0)); }
+
+} // namespace
+
 template <class Read>
 void TLinearCut::AddPhotoRow(const uchar* line, int left, int count, float* out, Read read) const {
-    for (int i = 0; i < count; ++i) {
-        const std::int64_t first = static_cast<std::int64_t>(left + i) * boxX_;
-        const std::int64_t last = std::min<std::int64_t>(first + boxX_, columns_);
-        // Photo columns of this box inside the photo; the rest is black.
+    const std::int64_t box = boxX_, end = static_cast<std::int64_t>(left) + count;
+    // Box i holds cut columns [i * box, i * box + box) and photo columns x_
+    // further on. Boxes whole and wholly inside the photo take the quick loop;
+    // the rest are clipped to the cut and the photo one by one.
+    const std::int64_t firstInside = std::clamp<std::int64_t>(-FloorDiv(x_, box), left, end);
+    const std::int64_t lastInside = std::clamp<std::int64_t>(
+        std::min(FloorDiv(photoWidth_ - x_ - box, box), FloorDiv(columns_ - box, box)) + 1, firstInside, end);
+    const auto clipped = [&](std::int64_t i) {
+        const std::int64_t first = i * box, last = std::min<std::int64_t>(first + box, columns_);
         const std::int64_t from = std::max<std::int64_t>(x_ + first, 0);
         const std::int64_t to = std::min<std::int64_t>(x_ + last, photoWidth_);
         float r = 0, g = 0, b = 0;
         for (std::int64_t px = from; px < to; ++px)
             read(line, px, r, g, b);
-        out[3 * i] += r;
-        out[3 * i + 1] += g;
-        out[3 * i + 2] += b;
+        float* o = out + 3 * (i - left);
+        o[0] += r;
+        o[1] += g;
+        o[2] += b;
+    };
+    std::int64_t i = left;
+    for (; i < firstInside; ++i)
+        clipped(i);
+    for (std::int64_t px = x_ + i * box; i < lastInside; ++i) {
+        float r = 0, g = 0, b = 0;
+        for (std::int64_t k = 0; k < box; ++k, ++px)
+            read(line, px, r, g, b);
+        float* o = out + 3 * (i - left);
+        o[0] += r;
+        o[1] += g;
+        o[2] += b;
     }
+    for (; i < end; ++i)
+        clipped(i);
 }
 
 void TLinearCut::Row(int row, int left, int count, float* out) const {
@@ -112,12 +138,13 @@ void TLinearCut::Row(int row, int left, int count, float* out) const {
     // Every box is the mean of its cut pixels, black ones included; only the
     // last box of a row may hold fewer columns.
     const auto boxRows = static_cast<float>(last - first);
-    for (int i = 0; i < count; ++i) {
-        const std::int64_t firstColumn = static_cast<std::int64_t>(left + i) * boxX_;
-        const auto boxColumns = static_cast<float>(std::min<std::int64_t>(boxX_, columns_ - firstColumn));
-        const float scale = 1.0f / (boxColumns * boxRows);
-        out[3 * i] *= scale;
-        out[3 * i + 1] *= scale;
-        out[3 * i + 2] *= scale;
+    const float whole = 1.0f / (static_cast<float>(boxX_) * boxRows);
+    for (int i = 0; i < 3 * count; ++i)
+        out[i] *= whole;
+    const std::int64_t lastBox = static_cast<std::int64_t>(left) + count - 1;
+    if (const std::int64_t held = columns_ - lastBox * boxX_; count > 0 && held < boxX_) {
+        const float scale = static_cast<float>(boxX_) / static_cast<float>(held);
+        for (int c = 0; c < 3; ++c)
+            out[3 * (count - 1) + c] *= scale;
     }
 }

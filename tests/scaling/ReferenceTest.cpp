@@ -152,7 +152,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ReferenceCase{"fine_text", Text, 0, 0, 1, 1, 300, 450},
                       ReferenceCase{"phone_photo_70", Phone, 0.15, 0.15, 0.7, 0.7, 300, 450},
                       ReferenceCase{"phone_photo_70_at_3x", Phone, 0.15, 0.15, 0.7, 0.7, 900, 1350},
-                      ReferenceCase{"phone_photo_past_edges", Phone, 0.5, 0.45, 0.7, 0.7, 300, 450},
+                      ReferenceCase{"phone_photo_past_right_bottom", Phone, 0.5, 0.45, 0.7, 0.7, 300, 450},
+                      ReferenceCase{"phone_photo_past_left_top", Phone, -0.2013, -0.1507, 0.7, 0.7, 300, 450},
                       ReferenceCase{"phone_photo_upscaled", Phone, 0.4, 0.4, 0.04, 0.05, 300, 450}),
     [](const ::testing::TestParamInfo<ReferenceCase>& param) { return std::string(param.param.name); });
 
