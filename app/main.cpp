@@ -66,16 +66,25 @@ int RunWithoutWindow(const TCommandLine& line) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (WantsNoWindow(argc, argv)) {
+    const bool windowless = WantsNoWindow(argc, argv);
+    if (windowless) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         qInstallMessageHandler(QuietQt);
     }
     TApplication application(argc, argv);
     application.SetTitle(QStringLiteral("Tolvane"));
     LoadSettings();
-    const TCommandLine line = ParseCommandLine(application.arguments().mid(1), Settings.Output);
-    if (line.Mode != TCommandMode::Window)
+    TCommandLine line = ParseCommandLine(application.arguments().mid(1), Settings.Output);
+    if (windowless)
         return RunWithoutWindow(line);
+    // The window starts whatever else a desktop's launcher adds: the files
+    // named open, anything that reads as an option is let be.
+    if (line.Mode != TCommandMode::Window) {
+        line.Files.clear();
+        for (const QString& argument : application.arguments().mid(1))
+            if (!argument.startsWith(QLatin1Char('-')) && !argument.isEmpty())
+                line.Files.append(argument);
+    }
 
     application.LoadQtTranslations();
     // Lets the desktop match the window to its installed entry.

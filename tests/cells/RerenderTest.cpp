@@ -132,3 +132,24 @@ TEST(CellRecords, AnOverpaintedCellIsForgotten) {
 }
 
 } // namespace
+
+namespace {
+
+// Smooth trimmings are made again to the same pixels too, beside nearest ones.
+TEST_F(CellFixture, SmoothTrimmingsAreMadeAgainExactly) {
+    ChooseLayout(5);
+    const QString photo = WritePatternPhoto(dir, "a.png", 900, 700, 5);
+    for (const TScaling scaling : {TScaling::Smooth, TScaling::Nearest, TScaling::Smooth}) {
+        Composition.Scaling = scaling;
+        ASSERT_TRUE(form->OpenNamedFile(photo));
+        form->BitBtn3Click();
+        form->SpeedButton2Click();
+    }
+    ASSERT_EQ(Composition.Cells.size(), 3u);
+    EXPECT_EQ(Composition.Cells[0].Scaling, TScaling::Smooth);
+    EXPECT_EQ(RenderComposition(CurrentComposition(), 1, progress).Picture->Image().convertToFormat(QImage::Format_RGB888),
+              Output());
+    Composition.Scaling = TScaling::Nearest;
+}
+
+} // namespace

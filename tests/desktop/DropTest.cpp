@@ -38,7 +38,8 @@ protected:
 
 } // namespace
 
-TEST_F(DropOnWindow, OpensTheFirstLocalFileAsTheOpenDialogWould) {
+// Several photos dropped together fill the layout's cells (tests/cells).
+TEST_F(DropOnWindow, OpensTheLocalFileAsTheOpenDialogWould) {
     ASSERT_TRUE(form->acceptDrops());
     const QString wide = WritePhoto(64, 48, QStringLiteral("wide.jpg"));
     const QString tall = WritePhoto(40, 80, QStringLiteral("tall.jpg"));
@@ -48,7 +49,7 @@ TEST_F(DropOnWindow, OpensTheFirstLocalFileAsTheOpenDialogWould) {
         QSize photo;
     } cases[] = {
         {"one file", {Local(wide)}, {64, 48}},
-        {"two files: the first", {Local(tall), Local(wide)}, {40, 80}},
+        {"the tall one", {Local(tall)}, {40, 80}},
         {"a web address before the file",
          {QUrl(QStringLiteral("https://example.org/a.jpg")), Local(wide)},
          {64, 48}},

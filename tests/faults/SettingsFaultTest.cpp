@@ -39,7 +39,8 @@ protected:
             return;
         }
         const QMap<QString, QByteArray> before = FolderContents(disk);
-        ASSERT_EQ(before.value(QStringLiteral("tolvane.settings")).size(), 8 + 2 * 129);
+        // The folders' record whole, with the output settings after it.
+        ASSERT_GT(before.value(QStringLiteral("tolvane.settings")).size(), 8 + 2 * 129);
 
         TempDir other;
         Open(WritePhoto(other.File(QStringLiteral("later.jpg")), 40, 30));
