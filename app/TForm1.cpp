@@ -126,6 +126,7 @@ void TForm1::FormCreate() {
         canvas->Pen.Color = clBlack;
         canvas->Rectangle(0, 0, 120, 90);
         canvas->TextOut(55, 35, "1");
+        DrawDenseThumbnail(*gbImage, 0, 1);
 
         Label4->SetCaption(QStringLiteral("６００×４５０"));
         SpeedButton2->setVisible(false);

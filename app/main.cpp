@@ -9,8 +9,12 @@
 
 #include <QFileInfo>
 #include <QMetaObject>
+#include <QSocketNotifier>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -36,6 +40,28 @@ void PrintLine(std::FILE* to, const QString& text) {
 void QuietQt(QtMsgType type, const QMessageLogContext&, const QString& message) {
     if (type == QtFatalMsg)
         PrintLine(stderr, message);
+}
+
+// SIGTERM (a logout, `kill`) quits as the window's close does, through the
+// event loop: the composition kept for a crash is then removed. Only a
+// crash or a SIGKILL leaves it to be offered back.
+int termPipe[2] = {-1, -1};
+
+void OnTerm(int) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(termPipe[1], &byte, 1);
+}
+
+void QuitOnTerm(QCoreApplication& application) {
+    if (::pipe2(termPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(termPipe[0], QSocketNotifier::Read, &application);
+    QObject::connect(notifier, &QSocketNotifier::activated, &application, [] { QCoreApplication::quit(); });
+    struct sigaction action {};
+    action.sa_handler = OnTerm;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
 }
 
 int RunWithoutWindow(const TCommandLine& line) {
@@ -90,6 +116,7 @@ int main(int argc, char** argv) {
     // Lets the desktop match the window to its installed entry.
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.tolvane.Tolvane"));
     RegisterFontSubstitutes();
+    QuitOnTerm(application);
     TForm1 form;
     form.SetKeepsRecovery(true);
     form.show();

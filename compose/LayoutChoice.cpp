@@ -2,6 +2,7 @@
 
 #include "CompositionState.h"
 #include "FrameFitting.h"
+#include "TBitmap.h"
 #include "TCanvas.h"
 #include "TImage.h"
 #include "TLabel.h"
@@ -10,6 +11,7 @@
 #include "TSpeedButton.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace {
@@ -23,6 +25,35 @@ void DrawThumbnail(TImage& thumbnail, int layout, int currentCell) {
         canvas->Rectangle(cell.Thumb);
         canvas->TextOut(cell.Label.X, cell.Label.Y, std::to_string(cell.Position));
     }
+    DrawDenseThumbnail(thumbnail, layout, currentCell);
+}
+
+void DrawDenseThumbnail(TImage& thumbnail, int layout, int currentCell) {
+    // Drawn anew at the screen's own resolution, so that at 125 % or 150 %
+    // the outlines stay one even device pixel and the digits sharp.
+    const qreal ratio = thumbnail.devicePixelRatioF();
+    if (ratio <= 1.0) {
+        thumbnail.SetDensePicture({});
+        return;
+    }
+    const auto device = [ratio](int v) { return static_cast<int>(std::lround(v * ratio)); };
+    const TCanvas& shown = *thumbnail.Canvas();
+    TBitmap dense;
+    dense.SetWidth(device(thumbnail.width()));
+    dense.SetHeight(device(thumbnail.height()));
+    TCanvas& canvas = *dense.Canvas();
+    canvas.Pen.Color = clBlack;
+    canvas.Font = shown.Font;
+    canvas.Font.Size = static_cast<int>(std::lround(shown.Font.Size * ratio));
+    for (const TCellEntry& cell : LayoutCells(layout)) {
+        canvas.Brush.Color = cell.Cell == currentCell ? clWhite : clSilver;
+        canvas.Rectangle(device(cell.Thumb.Left), device(cell.Thumb.Top), device(cell.Thumb.Right),
+                         device(cell.Thumb.Bottom));
+        canvas.TextOut(device(cell.Label.X), device(cell.Label.Y), std::to_string(cell.Position));
+    }
+    QImage picture = dense.Image();
+    picture.setDevicePixelRatio(ratio);
+    thumbnail.SetDensePicture(std::move(picture));
 }
 
 void ChooseNextLayout(const TWindowControls& c) {

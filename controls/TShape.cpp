@@ -4,6 +4,8 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -42,10 +44,30 @@ void DrawRectangle(QPainter& painter, const TPen& pen, const TBrush& brush, int 
     const int outerWidth = x2 - x1 - 1 + p;
     const int outerHeight = y2 - y1 - 1 + p;
     const QColor color = ToQColor(pen.Color);
-    painter.fillRect(QRect(outerLeft, outerTop, outerWidth, p), color);
-    painter.fillRect(QRect(outerLeft, y2 - 1 - half, outerWidth, p), color);
-    painter.fillRect(QRect(outerLeft, outerTop, p, outerHeight), color);
-    painter.fillRect(QRect(x2 - 1 - half, outerTop, p, outerHeight), color);
+    const qreal ratio = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
+    if (ratio == std::floor(ratio)) {
+        painter.fillRect(QRect(outerLeft, outerTop, outerWidth, p), color);
+        painter.fillRect(QRect(outerLeft, y2 - 1 - half, outerWidth, p), color);
+        painter.fillRect(QRect(outerLeft, outerTop, p, outerHeight), color);
+        painter.fillRect(QRect(x2 - 1 - half, outerTop, p, outerHeight), color);
+        return;
+    }
+    // At a fractional scale a logical pixel covers one device pixel here and
+    // two there: the lines are drawn in whole device pixels instead, all of
+    // one width, so that every side of the outline looks the same.
+    const auto device = [ratio](int v) { return static_cast<int>(std::lround(v * ratio)); };
+    const int line = std::max(1, static_cast<int>(std::floor(p * ratio)));
+    const int left = device(outerLeft);
+    const int top = device(outerTop);
+    const int right = device(outerLeft + outerWidth); // exclusive
+    const int bottom = device(outerTop + outerHeight);
+    painter.save();
+    painter.setWorldTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
+    painter.fillRect(QRect(left, top, right - left, line), color);
+    painter.fillRect(QRect(left, bottom - line, right - left, line), color);
+    painter.fillRect(QRect(left, top, line, bottom - top), color);
+    painter.fillRect(QRect(right - line, top, line, bottom - top), color);
+    painter.restore();
 }
 
 } // namespace

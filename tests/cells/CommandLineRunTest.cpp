@@ -149,3 +149,28 @@ TEST_F(CommandLine, ACompositionOutlivesAKillAndIsOfferedBack) {
 }
 
 } // namespace
+
+namespace {
+
+// SIGTERM (a logout, `kill`) quits as closing the window does: nothing is
+// left to offer back.
+TEST_F(CommandLine, ATerminatedProgramQuitsCleanly) {
+    TempDir state;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_STATE_HOME"), state.Path());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.start(Program(), {a, b});
+    ASSERT_TRUE(child.waitForStarted(10000));
+    const QString kept = state.File(QStringLiteral("tolvane/recovery.tolvane"));
+    for (int i = 0; i < 600 && !QFile::exists(kept); ++i)
+        QThread::msleep(50);
+    ASSERT_TRUE(QFile::exists(kept));
+    child.terminate();
+    ASSERT_TRUE(child.waitForFinished(20000));
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_FALSE(QFile::exists(kept));
+}
+
+} // namespace
