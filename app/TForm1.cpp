@@ -592,7 +592,7 @@ bool TForm1::FillCells(const QStringList& photos) {
         for (const QString& photo : left)
             names.append(QFileInfo(photo).fileName());
         ReportException(Exception(
-            QStringLiteral("空いているセルが足りないため、次の写真は入れていません: %1").arg(names.join(QStringLiteral("、"))).toStdString()));
+            QStringLiteral("空いているセルが足りないため、次の写真は入れていません: %1。").arg(names.join(QStringLiteral("、"))).toStdString()));
     }
     return left.size() < photos.size();
 }
@@ -627,8 +627,8 @@ bool TForm1::OpenComposition(const QString& fileName) {
         for (const int i : faulty)
             names.append(record.Cells[static_cast<size_t>(i)].Source.Path);
         ReportException(Exception(
-            QStringLiteral("次の写真が見つからないか変更されているため、そのセルは白のままです:\n%1")
-                .arg(names.join(QLatin1Char('\n')))
+            QStringLiteral("次の写真が見つからないか変更されているため、そのセルは白のままです: %1。")
+                .arg(names.join(QStringLiteral("、")))
                 .toStdString()));
     }
     return true;
