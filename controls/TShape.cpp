@@ -44,8 +44,9 @@ void DrawRectangle(QPainter& painter, const TPen& pen, const TBrush& brush, int 
     const int outerWidth = x2 - x1 - 1 + p;
     const int outerHeight = y2 - y1 - 1 + p;
     const QColor color = ToQColor(pen.Color);
-    const qreal ratio = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
-    if (ratio == std::floor(ratio)) {
+    // Logical pixels to device pixels, as the painter scales them.
+    const qreal ratio = painter.deviceTransform().m11();
+    if (ratio <= 0 || ratio == std::floor(ratio)) {
         painter.fillRect(QRect(outerLeft, outerTop, outerWidth, p), color);
         painter.fillRect(QRect(outerLeft, y2 - 1 - half, outerWidth, p), color);
         painter.fillRect(QRect(outerLeft, outerTop, p, outerHeight), color);
@@ -53,16 +54,20 @@ void DrawRectangle(QPainter& painter, const TPen& pen, const TBrush& brush, int 
         return;
     }
     // At a fractional scale a logical pixel covers one device pixel here and
-    // two there: the lines are drawn in whole device pixels instead, all of
-    // one width, so that every side of the outline looks the same.
-    const auto device = [ratio](int v) { return static_cast<int>(std::lround(v * ratio)); };
+    // two there: the lines are drawn in whole device pixels instead, on the
+    // device grid wherever the control lies, all of one width, so that every
+    // side of the outline looks the same.
+    const QTransform toDevice = painter.deviceTransform();
+    const auto deviceX = [&](int v) { return static_cast<int>(std::lround(toDevice.dx() + v * ratio)); };
+    const auto deviceY = [&](int v) { return static_cast<int>(std::lround(toDevice.dy() + v * ratio)); };
     const int line = std::max(1, static_cast<int>(std::floor(p * ratio)));
-    const int left = device(outerLeft);
-    const int top = device(outerTop);
-    const int right = device(outerLeft + outerWidth); // exclusive
-    const int bottom = device(outerTop + outerHeight);
+    const int left = deviceX(outerLeft);
+    const int top = deviceY(outerTop);
+    const int right = deviceX(outerLeft + outerWidth); // exclusive
+    const int bottom = deviceY(outerTop + outerHeight);
     painter.save();
-    painter.setWorldTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
+    // Drawing in device pixels from here.
+    painter.setWorldTransform(toDevice.inverted() * painter.worldTransform());
     painter.fillRect(QRect(left, top, right - left, line), color);
     painter.fillRect(QRect(left, bottom - line, right - left, line), color);
     painter.fillRect(QRect(left, top, line, bottom - top), color);
