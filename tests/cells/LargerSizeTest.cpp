@@ -45,3 +45,38 @@ TEST_P(LargerRender, TheStripBetweenCellsScalesToo) {
 INSTANTIATE_TEST_SUITE_P(TwiceAndThrice, LargerRender, ::testing::Values(2, 3));
 
 } // namespace
+
+#include "EncodeOutput.h"
+#include "Settings.h"
+#include "TFileDialog.h"
+
+#include <QFile>
+
+namespace {
+
+// Saved at twice the size, the picture is made again from the photos; with
+// a photo gone since, nothing is written and the photo is named.
+TEST_F(CellFixture, ALargerSizeIsSavedFromThePhotosOrNotAtAll) {
+    ChooseLayout(1);
+    const QString b = WritePatternPhoto(dir, "b.png", 480, 640, 2);
+    ASSERT_TRUE(form->OpenNamedFiles({WritePatternPhoto(dir, "a.png", 640, 480, 1), b}));
+    Settings.Output.Factor = 2;
+    TFileDialog::SetAnswerer([this](const TFileDialog&) { return std::optional<QString>(dir.File("big")); });
+    form->BitBtn1Click();
+    QFile saved(dir.File("big.jpg"));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(),
+              EncodeOutput(*RenderComposition(CurrentComposition(), 2, progress).Picture, TOutputType::Jpeg, 90));
+    saved.close();
+
+    QFile::remove(b);
+    TFileDialog::SetAnswerer([this](const TFileDialog&) { return std::optional<QString>(dir.File("again")); });
+    form->BitBtn1Click();
+    TFileDialog::SetAnswerer(nullptr);
+    Settings.Output = {};
+    EXPECT_FALSE(QFile::exists(dir.File("again.jpg")));
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_TRUE(reports[0].contains(b)) << reports[0].toStdString();
+}
+
+} // namespace
